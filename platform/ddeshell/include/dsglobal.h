@@ -7,5 +7,9 @@
 #define DS_END_NAMESPACE }
 #define DS_USE_NAMESPACE using namespace ds;
 
-// Default visibility on both sides of the library boundary.
+// Exported while building the host library, imported by plugins and hosts that link it.
+#if defined(DS_LIB)
 #define DS_SHARE Q_DECL_EXPORT
+#else
+#define DS_SHARE Q_DECL_IMPORT
+#endif
