@@ -1,46 +1,44 @@
-#include <dappletdock.h>
+#include "recordingapplet.h"
+
 #include <dockappletfactory.h>
 
-#include <QStringList>
-
-// Test applet: records what the host calls and when, and fails at the step its build names.
 namespace ds::dock {
 
-class RecordingApplet : public ds::DAppletDock
+RecordingApplet::RecordingApplet(QObject *parent)
+    : DAppletDock(parent)
+{}
+
+QStringList RecordingApplet::calls() const
 {
-    Q_OBJECT
-    Q_PROPERTY(QStringList calls READ calls CONSTANT)
+    return m_calls;
+}
 
-public:
-    explicit RecordingApplet(QObject *parent = nullptr)
-        : DAppletDock(parent)
-    {}
+bool RecordingApplet::load()
+{
+    return record(QStringLiteral("load"));
+}
 
-    QStringList calls() const { return m_calls; }
+bool RecordingApplet::init()
+{
+    return record(QStringLiteral("init"));
+}
 
-    bool load() override { return record(QStringLiteral("load")); }
-    bool init() override { return record(QStringLiteral("init")); }
+DockItemInfo RecordingApplet::dockItemInfo()
+{
+    return {QStringLiteral("recording"),
+            QStringLiteral("Recording"),
+            QStringLiteral("recording-key"),
+            QStringLiteral("recording-setting"),
+            QStringLiteral("/icons/recording.svg"),
+            true};
+}
 
-    DockItemInfo dockItemInfo() override
-    {
-        return {QStringLiteral("recording"),
-                QStringLiteral("Recording"),
-                QStringLiteral("recording-key"),
-                QStringLiteral("recording-setting"),
-                QStringLiteral("/icons/recording.svg"),
-                true};
-    }
-
-private:
-    // The plugin id shows that the metadata arrived before the step ran.
-    bool record(const QString &step)
-    {
-        m_calls << step + QLatin1Char(':') + pluginId();
-        return step != QLatin1String(DOCK_TEST_FAILING_STEP);
-    }
-
-    QStringList m_calls;
-};
+// The plugin id shows that the metadata arrived before the step ran.
+bool RecordingApplet::record(const QString &step)
+{
+    m_calls << step + QLatin1Char(':') + pluginId();
+    return step != QLatin1String(DOCK_TEST_FAILING_STEP);
+}
 
 } // namespace ds::dock
 

@@ -208,6 +208,9 @@ void TestDdeShell::refusals_data()
         QStringLiteral(".*/test\\.applet\\.wrongiid\\.so has interface id "
                        "\"org\\.deepin\\.ds\\.other-factory\", not "
                        "\"org\\.deepin\\.ds\\.applet-factory\""));
+    row("library does not load", id("unloadable"), packageJson(id("unloadable")),
+        QStringLiteral("cannot load .*/test\\.applet\\.unloadable\\.so: .*"
+                       "dock_test_symbol_no_host_provides"));
     row("instance is no factory", id("notfactory"), packageJson(id("notfactory")),
         QStringLiteral("the instance of .*test\\.applet\\.notfactory\\.so \\(.*NotFactory\\) is "
                        "not a ds::DAppletFactory"));
