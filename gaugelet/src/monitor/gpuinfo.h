@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// One detected graphics adapter.
+struct GpuInfo
+{
+    enum Vendor { Nvidia = 1, Amd = 2, Intel = 3 };
+
+    // The adapter's DRM device directory, "/sys/class/drm/card0/device".
+    QString devicePath;
+    // Last load reading in percent, clamped to 0..100.
+    double usage = 0.0;
+    int vendor = 0;
+};

@@ -1,0 +1,296 @@
+#include "gpumonitor.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString kDrmRoot = QStringLiteral("/sys/class/drm");
+const QString kNvidiaSmi = QStringLiteral("nvidia-smi");
+constexpr int kNvidiaTimeoutMs = 300;
+constexpr int kNvidiaKillWaitMs = 100;
+// Idle adapters that hold memory show a small load, never more than these.
+constexpr double kNvidiaMemoryEstimateCap = 5.0;
+constexpr double kAmdVramEstimateCap = 10.0;
+
+struct VendorId
+{
+    QLatin1String id;
+    GpuInfo::Vendor vendor;
+};
+
+// PCI vendor ids as the kernel writes them: lower-case hex.
+const std::array<VendorId, 3> kVendors = {{
+    {QLatin1String("0x10de"), GpuInfo::Nvidia},
+    {QLatin1String("0x1002"), GpuInfo::Amd},
+    {QLatin1String("0x8086"), GpuInfo::Intel},
+}};
+
+std::optional<GpuInfo::Vendor> vendorOf(const QString &id)
+{
+    for (const VendorId &known : kVendors) {
+        if (id == known.id)
+            return known.vendor;
+    }
+    return std::nullopt;
+}
+
+struct ProgramResult
+{
+    bool finished = false;
+    bool succeeded = false;
+    int exitCode = 0;
+    QString output;
+    QString error;
+};
+
+// Runs nvidia-smi through PATH, waiting at most the time-out; an unfinished run is killed.
+ProgramResult runNvidiaSmi(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(kNvidiaSmi, arguments, QIODevice::ReadOnly);
+    ProgramResult result;
+    if (!process.waitForFinished(kNvidiaTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(kNvidiaKillWaitMs);
+        return result;
+    }
+    result.finished = true;
+    result.exitCode = process.exitCode();
+    result.succeeded = process.exitStatus() == QProcess::NormalExit && result.exitCode == 0;
+    result.output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    result.error = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return result;
+}
+
+double parseNvidiaLine(const QString &line, int index)
+{
+    const QStringList parts = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() < 4) {
+        qWarning() << "[GpuMonitor] Failed to parse nvidia-smi output:" << parts.size()
+                   << "columns expected 4+";
+        return 0.0;
+    }
+    bool gpuParsed = false;
+    bool memoryParsed = false;
+    const double gpuUtil = parts.at(0).trimmed().toDouble(&gpuParsed);
+    const double memoryUtil = parts.at(1).trimmed().toDouble(&memoryParsed);
+    const qint64 memoryUsed = parts.at(2).trimmed().toLongLong();
+    const qint64 memoryTotal = parts.at(3).trimmed().toLongLong();
+    qDebug() << "[GpuMonitor] NVIDIA GPU" << index << "- GPU Util:" << gpuUtil << "%"
+             << "Mem Util:" << memoryUtil << "%"
+             << "Mem Used:" << memoryUsed << "/" << memoryTotal << "MB";
+
+    double reading = gpuParsed && memoryParsed ? std::max(gpuUtil, memoryUtil) : 0.0;
+    if (reading == 0.0 && memoryUsed >= 1) {
+        const double total = memoryTotal > 0 ? double(memoryTotal) : 1.0;
+        reading = std::min(double(memoryUsed) * 100.0 / total, kNvidiaMemoryEstimateCap);
+        qDebug() << "[GpuMonitor] Adjusted usage based on memory:" << reading << "%";
+    }
+    return reading;
+}
+
+} // namespace
+
+GpuMonitor::GpuMonitor(QObject *parent)
+    : QObject(parent)
+{}
+
+void GpuMonitor::setRootPrefix(const QString &root)
+{
+    m_root = RootPrefix(root);
+}
+
+QList<GpuInfo> GpuMonitor::gpus() const
+{
+    return m_gpus;
+}
+
+int GpuMonitor::activeIndex() const
+{
+    return m_activeIndex;
+}
+
+double GpuMonitor::maxUsage() const
+{
+    if (m_activeIndex < 0 || m_activeIndex >= m_gpus.size())
+        return 0.0;
+    return m_gpus.at(m_activeIndex).usage;
+}
+
+double GpuMonitor::gpuTemperature() const
+{
+    if (m_activeIndex < 0 || m_activeIndex >= m_gpus.size())
+        return -1.0;
+    const GpuInfo &gpu = m_gpus.at(m_activeIndex);
+    return gpu.vendor == GpuInfo::Nvidia ? nvidiaTemperature() : hwmonTemperature(gpu.devicePath);
+}
+
+void GpuMonitor::detectGpus()
+{
+    m_gpus.clear();
+    m_activeIndex = -1;
+
+    static const QRegularExpression cardPattern(QStringLiteral("^card\\d+$"));
+    const QStringList entries =
+        QDir(m_root.path(kDrmRoot)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QSet<QString> takenDevices;
+    for (const QString &entry : entries) {
+        if (!cardPattern.match(entry).hasMatch())
+            continue;
+        const QString devicePath = kDrmRoot + QLatin1Char('/') + entry + QStringLiteral("/device");
+        const std::optional<QString> id = readTrimmed(devicePath + QStringLiteral("/vendor"));
+        if (!id)
+            continue;
+        const std::optional<GpuInfo::Vendor> vendor = vendorOf(*id);
+        if (!vendor)
+            continue;
+        // Several card entries of one physical device count once.
+        const QString target = QFile::symLinkTarget(m_root.path(devicePath));
+        if (target.isEmpty() || takenDevices.contains(target))
+            continue;
+        takenDevices.insert(target);
+        m_gpus.append({devicePath, 0.0, *vendor});
+    }
+    qDebug() << "[GpuMonitor] Detected" << m_gpus.size() << "GPU(s)";
+}
+
+void GpuMonitor::updateUsage()
+{
+    if (m_gpus.isEmpty()) {
+        m_activeIndex = -1;
+        return;
+    }
+    int bestIndex = -1;
+    double bestReading = -1.0;
+    for (int i = 0; i < m_gpus.size(); ++i) {
+        const std::optional<double> reading = readUsage(i);
+        if (!reading)
+            continue;
+        m_gpus[i].usage = std::clamp(*reading, 0.0, 100.0);
+        // Compared unclamped, so ties go to the earlier adapter.
+        if (*reading > bestReading) {
+            bestIndex = i;
+            bestReading = *reading;
+        }
+    }
+    m_activeIndex = bestIndex;
+    if (bestIndex != -1) {
+        qDebug() << "[GpuMonitor] Active GPU:" << bestIndex << "- Max Usage:" << bestReading << "%";
+    }
+}
+
+// Nothing when the adapter's query timed out and it sits this refresh out.
+std::optional<double> GpuMonitor::readUsage(int index) const
+{
+    switch (m_gpus.at(index).vendor) {
+    case GpuInfo::Nvidia:
+        return readNvidiaUsage(index);
+    case GpuInfo::Amd:
+        return readAmdUsage(index);
+    case GpuInfo::Intel:
+        return readIntelUsage(index);
+    }
+    return 0.0;
+}
+
+std::optional<double> GpuMonitor::readNvidiaUsage(int index) const
+{
+    // No adapter index is passed: every NVIDIA record queries all of them and takes line one.
+    const ProgramResult run = runNvidiaSmi(
+        {QStringLiteral("--query-gpu=utilization.gpu,utilization.memory,memory.used,memory.total"),
+         QStringLiteral("--format=csv,noheader,nounits")});
+    if (!run.finished) {
+        qWarning() << "[GpuMonitor] nvidia-smi timeout, skipping GPU update";
+        return std::nullopt;
+    }
+    if (!run.succeeded) {
+        qWarning() << "[GpuMonitor] nvidia-smi failed with exit code:" << run.exitCode;
+        return 0.0;
+    }
+    qDebug() << "[GpuMonitor] nvidia-smi raw output:" << run.output;
+    if (run.output.isEmpty()) {
+        qWarning() << "[GpuMonitor] nvidia-smi returned empty output";
+        if (!run.error.isEmpty())
+            qWarning() << "[GpuMonitor] nvidia-smi error:" << run.error;
+        return 0.0;
+    }
+    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return parseNvidiaLine(lines.first(), index);
+}
+
+double GpuMonitor::readAmdUsage(int index) const
+{
+    const QString &devicePath = m_gpus.at(index).devicePath;
+    if (const std::optional<QString> busy =
+            readTrimmed(devicePath + QStringLiteral("/gfx_busy_percent"))) {
+        const double value = busy->toDouble();
+        if (value > 0)
+            qDebug() << "[GpuMonitor] AMD GPU" << index << "- GFX Busy:" << value << "%";
+        return value;
+    }
+    // Without a busy figure, the video memory in use stands in for a small load.
+    const std::optional<QString> vram =
+        readTrimmed(devicePath + QStringLiteral("/mem_info_vram_used"));
+    if (!vram)
+        return 0.0;
+    bool parsed = false;
+    const qint64 bytes = vram->toLongLong(&parsed);
+    if (!parsed || bytes < 1)
+        return 0.0;
+    const double estimate = std::min(double(bytes) / 1024.0 / 1024.0, kAmdVramEstimateCap);
+    qDebug() << "[GpuMonitor] AMD GPU" << index << "- VRAM Used:" << bytes
+             << "-> Estimated usage:" << estimate << "%";
+    return estimate;
+}
+
+double GpuMonitor::readIntelUsage(int index) const
+{
+    const std::optional<QString> busy =
+        readTrimmed(m_gpus.at(index).devicePath + QStringLiteral("/busy_percent"));
+    if (!busy)
+        return 0.0;
+    const double value = busy->toDouble();
+    if (value > 0)
+        qDebug() << "[GpuMonitor] Intel GPU" << index << "- Busy:" << value << "%";
+    return value;
+}
+
+double GpuMonitor::nvidiaTemperature() const
+{
+    const ProgramResult run = runNvidiaSmi({QStringLiteral("--query-gpu=temperature.gpu"),
+                                            QStringLiteral("--format=csv,noheader,nounits")});
+    if (!run.succeeded)
+        return -1.0;
+    // Several adapters give several lines, which do not parse as one number.
+    bool parsed = false;
+    const double celsius = run.output.toDouble(&parsed);
+    return parsed && celsius > 0 ? celsius : -1.0;
+}
+
+double GpuMonitor::hwmonTemperature(const QString &devicePath) const
+{
+    const std::optional<QString> text =
+        readTrimmed(devicePath + QStringLiteral("/hwmon/hwmon0/temp1_input"));
+    if (!text)
+        return -1.0;
+    bool parsed = false;
+    const double celsius = text->toDouble(&parsed) / 1000.0;
+    return parsed && celsius > 0 ? celsius : -1.0;
+}
+
+std::optional<QString> GpuMonitor::readTrimmed(const QString &absolutePath) const
+{
+    const std::optional<QByteArray> content = m_root.readAll(absolutePath);
+    if (!content)
+        return std::nullopt;
+    return QString::fromUtf8(content->trimmed());
+}

@@ -1,0 +1,122 @@
+#include "trafficstorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace {
+
+const QLatin1String kDateKey("date");
+const QLatin1String kTrafficKey("traffic");
+
+// A stored count that is negative, not finite or beyond 64 bits is no count at all.
+quint64 byteCountFromJson(const QJsonValue &value)
+{
+    const double number = value.toDouble(0.0);
+    if (!std::isfinite(number) || number < 0 || number >= 18446744073709551616.0)
+        return 0;
+    return quint64(number);
+}
+
+} // namespace
+
+TrafficStorage::TrafficStorage(QObject *parent)
+    : TrafficStorage(&QDate::currentDate, parent)
+{}
+
+TrafficStorage::TrafficStorage(DateSource today, QObject *parent)
+    : QObject(parent)
+    , m_currentDate(std::move(today))
+{
+    load();
+    checkDateRollover();
+}
+
+qulonglong TrafficStorage::todayTraffic() const
+{
+    return m_today;
+}
+
+void TrafficStorage::updateFromProcNetDev(quint64 rx, quint64 tx)
+{
+    checkDateRollover();
+    // The first call after start or after midnight only takes the baseline.
+    if (!m_baselineSet) {
+        setBootBaseline(rx, tx);
+        return;
+    }
+    const quint64 current = rx + tx;
+    // A total that went down (an interface went away) adds nothing until it passes the baseline.
+    const quint64 growth = current >= m_baseline ? current - m_baseline : 0;
+    const quint64 candidate = m_accumulated + growth;
+    if (candidate == m_today)
+        return;
+    m_today = candidate;
+    emit todayTrafficChanged();
+    m_accumulated = candidate;
+    m_baseline = current;
+    save();
+}
+
+void TrafficStorage::setBootBaseline(quint64 rx, quint64 tx)
+{
+    checkDateRollover();
+    if (m_baselineSet)
+        return;
+    m_baselineSet = true;
+    m_baseline = rx + tx;
+}
+
+void TrafficStorage::checkDateRollover()
+{
+    const QDate today = m_currentDate();
+    if (today == m_date)
+        return;
+    m_date = today;
+    m_accumulated = 0;
+    m_baseline = 0;
+    m_today = 0;
+    m_baselineSet = false;
+    save();
+    emit todayTrafficChanged();
+}
+
+void TrafficStorage::load()
+{
+    QFile file(storagePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    m_date = QDate::fromString(object.value(kDateKey).toString(), Qt::ISODate);
+    m_accumulated = byteCountFromJson(object.value(kTrafficKey));
+}
+
+// Written beside and then renamed over the old file, so a crash or a full disk never leaves a
+// half-written day behind.
+void TrafficStorage::save()
+{
+    const QJsonObject object{
+        {kDateKey, m_date.toString(Qt::ISODate)},
+        {kTrafficKey, double(m_accumulated)},
+    };
+    QSaveFile file(storagePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    file.commit();
+}
+
+QString TrafficStorage::storagePath() const
+{
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(directory);
+    return directory + QStringLiteral("/traffic_data.json");
+}
