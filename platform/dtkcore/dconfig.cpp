@@ -239,18 +239,18 @@ bool isSafePathSegment(const QString &segment)
            !segment.contains(QLatin1Char('/'));
 }
 
-// A sub-path names folders below the app's folder; anything reaching outside it is refused.
+// A sub-path names folders below the app's folder; ".." could reach outside it, so it is refused.
 std::optional<QString> normalizedSubpath(const QString &subpath)
 {
-    if (subpath.isEmpty())
-        return QString();
-    const QString cleaned = QDir::cleanPath(QLatin1Char('/') + subpath);
-    const QStringList segments = cleaned.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList kept;
+    const QStringList segments = subpath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &segment : segments) {
-        if (!isSafePathSegment(segment))
+        if (segment == QLatin1String(".."))
             return std::nullopt;
+        if (segment != QLatin1String("."))
+            kept.append(segment);
     }
-    return segments.join(QLatin1Char('/'));
+    return kept.join(QLatin1Char('/'));
 }
 
 QStringList descriptorCandidates(const QString &appId, const QString &name)

@@ -10,8 +10,11 @@ namespace Core {
 
 class DConfigPrivate;
 
-// File-backed settings: defaults come from a descriptor ("dsg.config.meta"), the user's values
-// live in $XDG_CONFIG_HOME/dsg/configs/<appId>/<name>.json and are watched for outside changes.
+// File-backed settings: defaults come from a descriptor ("dsg.config.meta"), found first under
+// each DSG_DATA_DIRS root + /configs/<appId>/<name>.json, then under each XDG data directory +
+// /dsg/configs/...; keyList() keeps the descriptor's order. The user's values are one JSON
+// object in $XDG_CONFIG_HOME/dsg/configs/<appId>[/<subpath>]/<name>.json, replaced atomically
+// and watched, so writes by other instances and processes raise valueChanged as well.
 class DConfig : public QObject
 {
     Q_OBJECT

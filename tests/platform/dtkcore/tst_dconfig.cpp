@@ -142,6 +142,8 @@ private Q_SLOTS:
     void rejectedWrite();
     void subpath_data();
     void subpath();
+    void unsafeLocation_data();
+    void unsafeLocation();
 
     void anotherProcessWriteNotifies();
     void writeKeepsOutsideChanges();
@@ -448,8 +450,8 @@ void TestDConfig::subpath_data()
                                 << "/left";
     QTest::newRow("nested without slash") << "left/right"
                                           << "/left/right";
-    QTest::newRow("dot segments inside") << "/left/../right/."
-                                         << "/right";
+    QTest::newRow("dot segments and doubled slashes") << "/left/./right//."
+                                                      << "/left/right";
 }
 
 void TestDConfig::subpath()
@@ -469,6 +471,40 @@ void TestDConfig::subpath()
     QCOMPARE(fixture.create(subpath)->value(QStringLiteral("width")), QVariant(300));
     if (!subpath.isEmpty())
         QCOMPARE(fixture.create()->value(QStringLiteral("width")), QVariant(200));
+}
+
+void TestDConfig::unsafeLocation_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("subpath");
+
+    QTest::newRow("subpath leaving the app folder") << AppId << Name << "../elsewhere";
+    QTest::newRow("subpath climbing back in") << AppId << Name << "/left/../right";
+    QTest::newRow("app id with a slash") << "org/example" << Name << QString();
+    QTest::newRow("app id of dots") << ".." << Name << QString();
+    QTest::newRow("name with a slash")
+        << AppId << QString(QStringLiteral("../") + Name) << QString();
+    QTest::newRow("empty name") << AppId << QString() << QString();
+}
+
+// Names reach file paths; one that climbs out of the configs folder must not be used.
+void TestDConfig::unsafeLocation()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, name);
+    QFETCH(QString, subpath);
+
+    ConfigFixture fixture;
+    fixture.writeDescriptor(StandardDescriptor);
+    fixture.tree.writeFile(QStringLiteral("dsg1/configs/%1.json").arg(Name), StandardDescriptor);
+    fixture.tree.writeFile(QStringLiteral("dsg1/configs/%1/%1.json").arg(Name), StandardDescriptor);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refusing")));
+    const std::unique_ptr<DConfig> config(DConfig::create(appId, name, subpath));
+    QVERIFY(!config->isValid());
+    config->setValue(QStringLiteral("width"), 300);
+    QCOMPARE(config->value(QStringLiteral("width"), 5), QVariant(5));
 }
 
 void TestDConfig::anotherProcessWriteNotifies()
@@ -565,6 +601,7 @@ void TestDConfig::outsideFileChange()
     QCOMPARE(spiedKeys(spy), expectedKeys);
 }
 
+// An atomic replace swaps the file under the watch; in-place edits after it must still be seen.
 void TestDConfig::watchSurvivesRepeatedReplacement()
 {
     ConfigFixture fixture;
@@ -572,11 +609,16 @@ void TestDConfig::watchSurvivesRepeatedReplacement()
     const auto config = fixture.create();
     QSignalSpy spy(config.get(), &DConfig::valueChanged);
 
-    for (int round = 1; round <= 3; ++round) {
-        QSaveFile file(fixture.userFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"width\": " + QByteArray::number(1000 + round) + "}");
-        QVERIFY(file.commit());
+    for (int round = 1; round <= 4; ++round) {
+        const QByteArray content = "{\"width\": " + QByteArray::number(1000 + round) + "}";
+        if (round % 2) {
+            QSaveFile file(fixture.userFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            QVERIFY(file.commit());
+        } else {
+            QVERIFY(fixture.writeUserFile(content));
+        }
         QTRY_COMPARE(spy.count(), round);
         QCOMPARE(config->value(QStringLiteral("width")), QVariant(1000 + round));
     }
