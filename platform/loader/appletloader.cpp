@@ -52,7 +52,7 @@ QString metaDataProblem(const QString &file, const QString &pluginId)
     return QString();
 }
 
-QString quotedList(const QStringList &items)
+QString listOrNone(const QStringList &items)
 {
     return items.isEmpty() ? QStringLiteral("(none)") : items.join(QLatin1String(", "));
 }
@@ -93,7 +93,7 @@ ds::DPluginMetaData AppletLoader::findPackage(const QString &pluginId)
         return ds::DPluginMetaData::fromJsonFile(file);
     }
     m_error =
-        QStringLiteral("no package %1/metadata.json under %2").arg(pluginId, quotedList(roots));
+        QStringLiteral("no package %1/metadata.json under %2").arg(pluginId, listOrNone(roots));
     return ds::DPluginMetaData();
 }
 
@@ -110,7 +110,7 @@ ds::DApplet *AppletLoader::load(const QString &pluginId, QObject *parent)
     const QString pluginFile = findPlugin(pluginId);
     if (pluginFile.isEmpty()) {
         return fail(pluginId,
-                    QStringLiteral("no %1.so in %2").arg(pluginId, quotedList(pluginDirs())));
+                    QStringLiteral("no %1.so in %2").arg(pluginId, listOrNone(pluginDirs())));
     }
 
     ds::DApplet *applet = createApplet(pluginId, pluginFile, parent);
@@ -155,7 +155,7 @@ ds::DApplet *AppletLoader::createApplet(const QString &pluginId, const QString &
     QObject *instance = plugin.instance();
     if (!instance) {
         return fail(pluginId,
-                    QStringLiteral("cannot load %1: %2").arg(pluginFile, plugin.errorString()));
+                    QStringLiteral("%1 does not load: %2").arg(pluginFile, plugin.errorString()));
     }
     auto *factory = qobject_cast<ds::DAppletFactory *>(instance);
     if (!factory) {

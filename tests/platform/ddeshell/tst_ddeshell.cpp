@@ -209,7 +209,7 @@ void TestDdeShell::refusals_data()
                        "\"org\\.deepin\\.ds\\.other-factory\", not "
                        "\"org\\.deepin\\.ds\\.applet-factory\""));
     row("library does not load", id("unloadable"), packageJson(id("unloadable")),
-        QStringLiteral("cannot load .*/test\\.applet\\.unloadable\\.so: .*"
+        QStringLiteral(".*/test\\.applet\\.unloadable\\.so does not load: .*"
                        "dock_test_symbol_no_host_provides"));
     row("instance is no factory", id("notfactory"), packageJson(id("notfactory")),
         QStringLiteral("the instance of .*test\\.applet\\.notfactory\\.so \\(.*NotFactory\\) is "
