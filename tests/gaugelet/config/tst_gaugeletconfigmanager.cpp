@@ -70,10 +70,7 @@ QStringList changedKeys(const QSignalSpy &spy)
 
 // The staged descriptor must be found through DSG_DATA_DIRS for the backed cases.
 #define REQUIRE_BACKED_CONFIG()                                                                    \
-    do {                                                                                           \
-        if (!descriptorIsFound())                                                                  \
-            QSKIP("DConfig is not backed yet");                                                    \
-    } while (false)
+    QVERIFY2(descriptorIsFound(), "the staged descriptor was not found through DSG_DATA_DIRS")
 
 class TestGaugeletConfigManager : public QObject
 {
@@ -101,6 +98,7 @@ private Q_SLOTS:
     void storedVersionThreeIsKept();
     void outsideChangeIsReportedUnclamped();
     void ownWriteSignalsOnce();
+    void backedResetSignalsEachKeyOnceAndPersists();
 
 private:
     // Hides the staged descriptor, so DConfig cannot be opened.
@@ -451,6 +449,41 @@ void TestGaugeletConfigManager::ownWriteSignalsOnce()
 
     QCOMPARE(changedKeys(changed),
              (QStringList{QStringLiteral("pillWidth"), QStringLiteral("borderRadius")}));
+}
+
+void TestGaugeletConfigManager::backedResetSignalsEachKeyOnceAndPersists()
+{
+    REQUIRE_BACKED_CONFIG();
+    ConfigManager config;
+    config.setValue(QStringLiteral("pillWidth"), 300);
+    config.setValue(QStringLiteral("enableTransparency"), true);
+    config.setValue(QStringLiteral("systemMonitorCommand"), QStringLiteral("htop"));
+    QStringList events;
+    connect(&config, &ConfigManager::configChanged, this,
+            [&](const QString &key, const QVariant &) { events.append(key); });
+    connect(&config, &ConfigManager::settingsReset, this,
+            [&] { events.append(QStringLiteral("<reset>")); });
+
+    config.resetAll();
+    // DConfig's notifications of the reset must not add signals of their own.
+    QScopedPointer<DConfig> other(openConfig());
+    other->setValue(QStringLiteral("borderRadius"), 20);
+    QTRY_COMPARE(config.value(QStringLiteral("borderRadius")).toInt(), 20);
+
+    QStringList expected;
+    for (const auto &[key, value] : defaults()) {
+        if (key != QStringLiteral("systemMonitorCommand"))
+            expected.append(key);
+    }
+    expected.sort();
+    expected << QStringLiteral("<reset>") << QStringLiteral("borderRadius");
+    QCOMPARE(events, expected);
+    QScopedPointer<DConfig> stored(openConfig());
+    QCOMPARE(stored->value(QStringLiteral("pillWidth")).toInt(), 200);
+    QCOMPARE(stored->value(QStringLiteral("enableTransparency")).toBool(), false);
+    QCOMPARE(stored->value(QStringLiteral("systemMonitorCommand")).toString(),
+             QStringLiteral("htop"));
+    QCOMPARE(stored->value(QStringLiteral("_configVersion")).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestGaugeletConfigManager)
