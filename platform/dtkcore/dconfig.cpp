@@ -287,8 +287,12 @@ std::optional<Descriptor> parseDescriptor(const QByteArray &content, QString *pr
             QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
         return std::nullopt;
     }
+    if (!document.isObject()) {
+        *problem = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
     const QJsonObject root = document.object();
-    if (!document.isObject() || root.value(QLatin1String("magic")).toString() != DescriptorMagic) {
+    if (root.value(QLatin1String("magic")).toString() != DescriptorMagic) {
         *problem = QStringLiteral("magic is not \"%1\"").arg(DescriptorMagic);
         return std::nullopt;
     }
@@ -398,8 +402,12 @@ bool DConfigPrivate::initialize()
 bool DConfigPrivate::loadDescriptor()
 {
     descriptorPath = findDescriptor(appId, name);
-    if (descriptorPath.isEmpty())
+    if (descriptorPath.isEmpty()) {
+        qCDebug(dconfigLog).noquote()
+            << QStringLiteral("DConfig: no descriptor for %1/%2 in any of: %3")
+                   .arg(appId, name, descriptorCandidates(appId, name).join(QStringLiteral(", ")));
         return false;
+    }
     QFile file(descriptorPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(dconfigLog).noquote() << QStringLiteral("DConfig: cannot read descriptor %1: %2")
