@@ -1,0 +1,437 @@
+#include "lyricsclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lyricsClientLog, "org.deepin.ds.dock.tunebead.lyrics", QtInfoMsg)
+
+namespace {
+
+const QString kDeepinMusicCachePrefix = QStringLiteral("__deepin_music_cache__:");
+const QString kDeepinMusicLyricsDir = QStringLiteral("/.cache/deepin/deepin-music/lyrics");
+const QString kNestedLyricsDir = QStringLiteral("lyrics");
+// Real LRC files are a few kilobytes; anything this big is not lyrics and would stall the dock.
+constexpr qint64 kMaxLyricsFileSize = 2 * 1024 * 1024;
+// The last line has no successor to end it.
+constexpr double kLastLineLength = 5000.0;
+
+struct NamePattern
+{
+    QString pattern;
+    bool artistFirst;
+};
+
+// Exact candidate names tried when the artist is known, before "<title>.lrc".
+const NamePattern kArtistNamePatterns[] = {
+    {QStringLiteral("%1-%2.lrc"), true},
+    {QStringLiteral("%1-%2.lrc"), false},
+    {QStringLiteral("%1 - %2.lrc"), true},
+    {QStringLiteral("%1 - %2.lrc"), false},
+};
+
+QStringList exactCandidateNames(const QString &title, const QString &artist)
+{
+    QString cleanArtist = artist;
+    cleanArtist.replace(QLatin1Char('/'), QLatin1Char(' '));
+    cleanArtist.replace(QLatin1Char('\\'), QLatin1Char(' '));
+    cleanArtist = cleanArtist.simplified();
+
+    QStringList names;
+    if (!cleanArtist.isEmpty()) {
+        for (const NamePattern &entry : kArtistNamePatterns) {
+            names << (entry.artistFirst ? entry.pattern.arg(cleanArtist, title)
+                                        : entry.pattern.arg(title, cleanArtist));
+        }
+    }
+    names << QStringLiteral("%1.lrc").arg(title);
+    return names;
+}
+
+// A cache reference is a bare file name; anything that could walk out of the cache is refused.
+bool isSafeCacheHash(const QString &hash)
+{
+    return !hash.contains(QLatin1Char('/')) && !hash.contains(QLatin1String("..")) &&
+           !hash.contains(QChar(0));
+}
+
+QStringView completeBaseName(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Reads a run of at most maxDigits ASCII digits at pos; the count read goes to digits.
+int readNumber(QStringView text, qsizetype &pos, int maxDigits, int &digits)
+{
+    int value = 0;
+    digits = 0;
+    while (pos < text.size() && digits < maxDigits && isAsciiDigit(text[pos])) {
+        value = value * 10 + (text[pos].unicode() - u'0');
+        ++pos;
+        ++digits;
+    }
+    return value;
+}
+
+struct TimeTag
+{
+    int startMs;
+    qsizetype length;
+};
+
+// The leading "[m:ss]", "[mm:ss.f]" ... "[mm:ss.fff]" tag of a line. The fraction counts
+// milliseconds whatever its width, so [01:02.5] is 62005 ms.
+std::optional<TimeTag> leadingTimeTag(QStringView line)
+{
+    if (line.isEmpty() || line[0] != QLatin1Char('['))
+        return std::nullopt;
+    qsizetype pos = 1;
+    int digits = 0;
+    const int minutes = readNumber(line, pos, 2, digits);
+    if (digits == 0 || pos >= line.size() || line[pos] != QLatin1Char(':'))
+        return std::nullopt;
+    ++pos;
+    const int seconds = readNumber(line, pos, 2, digits);
+    if (digits != 2 || pos >= line.size())
+        return std::nullopt;
+    int fraction = 0;
+    if (line[pos] == QLatin1Char('.')) {
+        ++pos;
+        fraction = readNumber(line, pos, 3, digits);
+        if (digits == 0 || pos >= line.size())
+            return std::nullopt;
+    }
+    if (line[pos] != QLatin1Char(']'))
+        return std::nullopt;
+    return TimeTag{minutes * 60000 + seconds * 1000 + fraction, pos + 1};
+}
+
+struct ParsedLrc
+{
+    bool synced = false;
+    QList<LyricLine> lines;
+};
+
+void addLine(ParsedLrc &parsed, QStringView segment)
+{
+    const QStringView line = segment.trimmed();
+    if (line.isEmpty())
+        return;
+    const std::optional<TimeTag> tag = leadingTimeTag(line);
+    if (!tag)
+        return;
+    parsed.synced = true;
+    const QStringView text = line.mid(tag->length).trimmed();
+    if (!text.isEmpty())
+        parsed.lines.append(LyricLine{double(tag->startMs), 0.0, text.toString()});
+}
+
+void assignEndTimes(QList<LyricLine> &lines)
+{
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        lines[i].endTime = lines[i + 1].startTime - 1.0;
+    if (!lines.isEmpty())
+        lines.last().endTime = lines.last().startTime + kLastLineLength;
+}
+
+// LF, CRLF and old CR-only files all end lines; only the first time tag of a line counts.
+ParsedLrc parseLrc(QStringView text)
+{
+    ParsedLrc parsed;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            addLine(parsed, text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    addLine(parsed, text.mid(start));
+    assignEndTimes(parsed.lines);
+    return parsed;
+}
+
+} // namespace
+
+LyricsClient::LyricsClient(QObject *parent)
+    : QObject(parent)
+{}
+
+void LyricsClient::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged();
+}
+
+void LyricsClient::setArtist(const QString &artist)
+{
+    if (m_artist == artist)
+        return;
+    m_artist = artist;
+    Q_EMIT artistChanged();
+}
+
+void LyricsClient::setAlbum(const QString &album)
+{
+    if (m_album == album)
+        return;
+    m_album = album;
+    Q_EMIT albumChanged();
+}
+
+void LyricsClient::setDuration(int duration)
+{
+    if (m_duration == duration)
+        return;
+    m_duration = duration;
+    Q_EMIT durationChanged();
+}
+
+void LyricsClient::setMusicFilePath(const QString &musicFilePath)
+{
+    if (m_musicFilePath == musicFilePath)
+        return;
+    m_musicFilePath = musicFilePath;
+    Q_EMIT musicFilePathChanged();
+}
+
+void LyricsClient::setMusicDirectory(const QString &musicDirectory)
+{
+    if (m_musicDirectory == musicDirectory)
+        return;
+    m_musicDirectory = musicDirectory;
+    Q_EMIT musicDirectoryChanged();
+}
+
+void LyricsClient::fetch()
+{
+    if (m_title.isEmpty())
+        return;
+    clear();
+    setLoading(true);
+    if (!findByFileName())
+        findByMetadata();
+    setLoading(false);
+}
+
+int LyricsClient::currentIndexForPosition(qint64 positionMs) const
+{
+    const QList<LyricLine> &lines = m_lyrics.lines;
+    const double position = double(positionMs);
+    if (lines.isEmpty() || !m_lyrics.synced || position < lines.first().startTime)
+        return -1;
+    // Last line starting at or before the position, so the later of equal start times wins.
+    const auto after = std::upper_bound(
+        lines.cbegin(), lines.cend(), position,
+        [](double value, const LyricLine &line) { return value < line.startTime; });
+    return int(after - lines.cbegin()) - 1;
+}
+
+int LyricsClient::lineCount() const
+{
+    return int(m_lyrics.lines.size());
+}
+
+QString LyricsClient::lineAt(int index) const
+{
+    return index >= 0 && index < m_lyrics.lines.size() ? m_lyrics.lines.at(index).text : QString();
+}
+
+double LyricsClient::startTimeAt(int index) const
+{
+    return index >= 0 && index < m_lyrics.lines.size() ? m_lyrics.lines.at(index).startTime : 0.0;
+}
+
+double LyricsClient::endTimeAt(int index) const
+{
+    return index >= 0 && index < m_lyrics.lines.size() ? m_lyrics.lines.at(index).endTime : 0.0;
+}
+
+double LyricsClient::firstLyricStartTime() const
+{
+    return m_lyrics.lines.isEmpty() ? -1.0 : m_lyrics.lines.first().startTime;
+}
+
+double LyricsClient::lastLyricEndTime() const
+{
+    return m_lyrics.lines.isEmpty() ? -1.0 : m_lyrics.lines.last().endTime;
+}
+
+bool LyricsClient::isInIntro(qint64 positionMs) const
+{
+    return !m_lyrics.lines.isEmpty() && m_lyrics.synced &&
+           double(positionMs) < m_lyrics.lines.first().startTime;
+}
+
+bool LyricsClient::isInOutro(qint64 positionMs, qint64 durationMs, qint64 outroThresholdMs) const
+{
+    if (durationMs < 1 || m_lyrics.lines.isEmpty())
+        return false;
+    return double(positionMs) > double(durationMs) - double(outroThresholdMs);
+}
+
+double LyricsClient::currentLyricDuration(qint64 positionMs) const
+{
+    const int index = currentIndexForPosition(positionMs);
+    if (index < 0)
+        return 0.0;
+    const LyricLine &line = m_lyrics.lines.at(index);
+    return line.endTime - line.startTime;
+}
+
+void LyricsClient::clear()
+{
+    m_lyrics = LyricsData();
+    Q_EMIT hasLyricsChanged();
+}
+
+bool LyricsClient::findByFileName()
+{
+    if (m_musicFilePath.isEmpty())
+        return false;
+    if (m_musicFilePath.startsWith(kDeepinMusicCachePrefix))
+        return findInDeepinMusicCache(m_musicFilePath.mid(kDeepinMusicCachePrefix.size()));
+    return findBesideMusicFile();
+}
+
+bool LyricsClient::findInDeepinMusicCache(const QString &hash)
+{
+    if (hash.isEmpty())
+        return false;
+    if (!isSafeCacheHash(hash)) {
+        qCWarning(lyricsClientLog).noquote()
+            << "Ignoring unsafe Deepin Music lyrics reference:" << hash;
+        return false;
+    }
+    return loadFile(QDir::homePath() + kDeepinMusicLyricsDir + QLatin1Char('/') + hash +
+                    QStringLiteral(".lrc"));
+}
+
+bool LyricsClient::findBesideMusicFile()
+{
+    const QFileInfo music(m_musicFilePath);
+    if (!music.exists())
+        return false;
+    const QString baseName = music.completeBaseName();
+    const QStringList names = {baseName + QStringLiteral(".lrc"),
+                               baseName + QStringLiteral(".lyrc")};
+
+    QStringList directories = {music.absolutePath()};
+    const QString nested = music.absolutePath() + QLatin1Char('/') + kNestedLyricsDir;
+    if (QFileInfo(nested).isDir())
+        directories << nested;
+
+    for (const QString &directory : std::as_const(directories)) {
+        for (const QString &name : names) {
+            if (loadFile(directory + QLatin1Char('/') + name))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool LyricsClient::findByMetadata()
+{
+    if (m_title.isEmpty())
+        return false;
+    const QString home = QDir::homePath();
+    QStringList directories;
+    if (!m_musicDirectory.isEmpty())
+        directories << m_musicDirectory;
+    directories << home + QStringLiteral("/Music") << home + QStringLiteral("/音乐");
+    if (m_musicFilePath.startsWith(kDeepinMusicCachePrefix))
+        directories << home + kDeepinMusicLyricsDir;
+
+    for (const QString &directory : std::as_const(directories)) {
+        QSet<QString> visited;
+        if (QFileInfo(directory).isDir() && findInDirectory(directory, visited))
+            return true;
+    }
+    return false;
+}
+
+bool LyricsClient::findInDirectory(const QString &directory, QSet<QString> &visited)
+{
+    // A "lyrics" link pointing back up the tree must not send the descent round forever.
+    const QString canonical = QFileInfo(directory).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return false;
+    visited.insert(canonical);
+
+    const QDir dir(directory);
+    const QStringList listing = dir.entryList(
+        {QStringLiteral("*.lrc")}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+
+    const QStringList exactNames = exactCandidateNames(m_title, m_artist);
+    for (const QString &name : exactNames) {
+        if (listing.contains(name) && loadFile(dir.filePath(name)))
+            return true;
+    }
+    for (const QString &name : listing) {
+        if (completeBaseName(name).contains(m_title, Qt::CaseInsensitive) &&
+            loadFile(dir.filePath(name)))
+            return true;
+    }
+
+    const QString nested = dir.filePath(kNestedLyricsDir);
+    return QFileInfo(nested).isDir() && findInDirectory(nested, visited);
+}
+
+bool LyricsClient::loadFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    // Pipes and devices could block the dock or never end.
+    if (!info.isFile())
+        return false;
+    if (info.size() > kMaxLyricsFileSize) {
+        qCWarning(lyricsClientLog).noquote() << "Lyrics file too large, skipped:" << path;
+        return false;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lyricsClientLog).noquote() << "Cannot open lyrics file:" << path;
+        return false;
+    }
+    // The file may have grown since it was measured.
+    const QByteArray bytes = file.read(kMaxLyricsFileSize + 1);
+    file.close();
+    if (bytes.size() > kMaxLyricsFileSize) {
+        qCWarning(lyricsClientLog).noquote() << "Lyrics file too large, skipped:" << path;
+        return false;
+    }
+
+    // Invalid sequences become U+FFFD and a leading BOM is dropped by the decoder.
+    const QString text = QString::fromUtf8(bytes);
+    if (QStringView(text).trimmed().isEmpty())
+        return false;
+
+    ParsedLrc parsed = parseLrc(text);
+    m_lyrics.lines = std::move(parsed.lines);
+    m_lyrics.synced = parsed.synced;
+    m_lyrics.source = info.absoluteFilePath();
+    qCDebug(lyricsClientLog).noquote()
+        << "Loaded" << m_lyrics.lines.size() << "lines from" << m_lyrics.source;
+    Q_EMIT hasLyricsChanged();
+    Q_EMIT lyricsFetched(m_lyrics);
+    return true;
+}
+
+void LyricsClient::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
