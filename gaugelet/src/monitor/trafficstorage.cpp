@@ -107,10 +107,14 @@ void TrafficStorage::save()
         {kDateKey, m_date.toString(Qt::ISODate)},
         {kTrafficKey, double(m_accumulated)},
     };
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Unbuffered, so a short write shows here: QSaveFile would rename a file whose buffered
+    // flush failed.
     QSaveFile file(storagePath());
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (file.write(text) != text.size())
+        file.cancelWriting();
     file.commit();
 }
 

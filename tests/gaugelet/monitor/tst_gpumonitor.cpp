@@ -1,0 +1,439 @@
+#include "monitor/gpumonitor.h"
+
+#include <fixturetree.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QByteArray kNvidia = "0x10de";
+const QByteArray kAmd = "0x1002";
+const QByteArray kIntel = "0x8086";
+
+// A /sys tree with DRM card entries linked to PCI devices, and a stand-in nvidia-smi.
+struct GpuFixture
+{
+    GpuFixture() { gpu.setRootPrefix(tree.root()); }
+
+    QString devicePath(const QString &slot) const
+    {
+        return QStringLiteral("sys/devices/pci0000:00/") + slot;
+    }
+
+    void addDevice(const QString &slot, const QByteArray &vendor)
+    {
+        tree.writeFile(devicePath(slot) + QStringLiteral("/vendor"), vendor + '\n');
+    }
+
+    // A card entry the way the kernel links it: "device" points at the PCI device.
+    void addCardEntry(const QString &entry, const QString &slot)
+    {
+        tree.makeDir(QStringLiteral("sys/class/drm/") + entry);
+        tree.makeSymlink(QStringLiteral("../../../devices/pci0000:00/") + slot,
+                         QStringLiteral("sys/class/drm/") + entry + QStringLiteral("/device"));
+    }
+
+    void addCard(const QString &card, const QString &slot, const QByteArray &vendor)
+    {
+        addDevice(slot, vendor);
+        addCardEntry(card, slot);
+    }
+
+    void writeDeviceFile(const QString &slot, const QString &name, const QByteArray &content)
+    {
+        tree.writeFile(devicePath(slot) + QLatin1Char('/') + name, content);
+    }
+
+    // Writes the device file of whichever slot became record i.
+    void writeRecordFile(int index, const QString &name, const QByteArray &content)
+    {
+        const QString path = gpu.gpus().at(index).devicePath;
+        tree.writeFile(path.mid(1) + QLatin1Char('/') + name, content);
+    }
+
+    void useNvidiaSmi(const QByteArray &usageOutput, int usageExit = 0,
+                      const QByteArray &usageError = {}, const QByteArray &temperatureOutput = {},
+                      int temperatureExit = 0)
+    {
+        tree.writeFile(QStringLiteral("nvidia/usage.out"), usageOutput);
+        tree.writeFile(QStringLiteral("nvidia/usage.err"), usageError);
+        tree.writeFile(QStringLiteral("nvidia/temperature.out"), temperatureOutput);
+        const QByteArray dir = tree.path(QStringLiteral("nvidia")).toLocal8Bit();
+        tree.addProgram(QStringLiteral("nvidia-smi"),
+                        "#!/bin/sh\n"
+                        "echo \"$*\" >> '" +
+                            dir +
+                            "/calls.log'\n"
+                            "if [ \"$1\" = --query-gpu=temperature.gpu ]; then\n"
+                            "  cat '" +
+                            dir +
+                            "/temperature.out'\n"
+                            "  exit " +
+                            QByteArray::number(temperatureExit) +
+                            "\n"
+                            "fi\n"
+                            "cat '" +
+                            dir +
+                            "/usage.out'\n"
+                            "cat '" +
+                            dir +
+                            "/usage.err' >&2\n"
+                            "exit " +
+                            QByteArray::number(usageExit) + '\n');
+    }
+
+    void useHangingNvidiaSmi()
+    {
+        tree.addProgram(QStringLiteral("nvidia-smi"), "#!/bin/sh\nexec sleep 10\n");
+    }
+
+    QByteArray nvidiaCalls() const
+    {
+        QFile log(tree.path(QStringLiteral("nvidia/calls.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    FixtureTree tree;
+    GpuMonitor gpu;
+};
+
+} // namespace
+
+class TestGpuMonitor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noKnownAdapter_data();
+    void noKnownAdapter();
+    void oneRecordPerDevice();
+    void nvidiaReading_data();
+    void nvidiaReading();
+    void nvidiaInvocations();
+    void nvidiaTimeoutSkipsRecord();
+    void missingNvidiaSmiSkipsRecord();
+    void amdReading_data();
+    void amdReading();
+    void intelReading_data();
+    void intelReading();
+    void tieGoesToEarlierRecord();
+    void unclampedReadingWins();
+    void temperature_data();
+    void temperature();
+};
+
+void TestGpuMonitor::noKnownAdapter_data()
+{
+    QTest::addColumn<QByteArray>("vendor");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("no drm directory") << QByteArray() << QString();
+    QTest::newRow("virtio adapter") << QByteArray("0x1af4") << QStringLiteral("card0");
+    QTest::newRow("upper-case nvidia id") << QByteArray("0x10DE") << QStringLiteral("card0");
+    QTest::newRow("connector entry") << kNvidia << QStringLiteral("card0-HDMI-A-1");
+    QTest::newRow("render node") << kAmd << QStringLiteral("renderD128");
+    QTest::newRow("no vendor file") << QByteArray("-") << QStringLiteral("card0");
+}
+
+void TestGpuMonitor::noKnownAdapter()
+{
+    QFETCH(QByteArray, vendor);
+    QFETCH(QString, entry);
+    GpuFixture fixture;
+    if (!entry.isEmpty()) {
+        if (vendor != "-")
+            fixture.addDevice(QStringLiteral("0000:01:00.0"), vendor);
+        fixture.tree.makeDir(fixture.devicePath(QStringLiteral("0000:01:00.0")));
+        fixture.addCardEntry(entry, QStringLiteral("0000:01:00.0"));
+    }
+
+    fixture.gpu.detectGpus();
+    fixture.gpu.updateUsage();
+
+    QVERIFY(fixture.gpu.gpus().isEmpty());
+    QCOMPARE(fixture.gpu.activeIndex(), -1);
+    QCOMPARE(fixture.gpu.maxUsage(), 0.0);
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+}
+
+void TestGpuMonitor::oneRecordPerDevice()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:03:00.0"), kAmd);
+    fixture.addCardEntry(QStringLiteral("card1"), QStringLiteral("0000:03:00.0"));
+    fixture.addCard(QStringLiteral("card2"), QStringLiteral("0000:00:02.0"), kIntel);
+
+    fixture.gpu.detectGpus();
+    fixture.gpu.detectGpus();
+
+    const QList<GpuInfo> gpus = fixture.gpu.gpus();
+    QCOMPARE(gpus.size(), 2);
+    QList<int> vendors;
+    for (const GpuInfo &gpu : gpus) {
+        QVERIFY2(gpu.devicePath.startsWith(QStringLiteral("/sys/class/drm/card")) &&
+                     gpu.devicePath.endsWith(QStringLiteral("/device")),
+                 qPrintable(gpu.devicePath));
+        QCOMPARE(gpu.usage, 0.0);
+        vendors.append(gpu.vendor);
+    }
+    std::sort(vendors.begin(), vendors.end());
+    QCOMPARE(vendors, (QList<int>{GpuInfo::Amd, GpuInfo::Intel}));
+}
+
+void TestGpuMonitor::nvidiaReading_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<double>("usage");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("idle, memory held")
+        << QByteArray("0, 0, 512, 8192\n") << 0 << QByteArray() << 5.0 << QStringList();
+    QTest::newRow("small memory estimate")
+        << QByteArray("0, 0, 41, 8192\n") << 0 << QByteArray() << 0.50048828125 << QStringList();
+    QTest::newRow("busy") << QByteArray("37, 12, 2048, 8192\n") << 0 << QByteArray() << 37.0
+                          << QStringList();
+    QTest::newRow("memory busier")
+        << QByteArray("12, 48, 2048, 8192\n") << 0 << QByteArray() << 48.0 << QStringList();
+    QTest::newRow("idle, no memory")
+        << QByteArray("0, 0, 0, 8192\n") << 0 << QByteArray() << 0.0 << QStringList();
+    QTest::newRow("zero total") << QByteArray("0, 0, 1, 0\n") << 0 << QByteArray() << 5.0
+                                << QStringList();
+    QTest::newRow("first line of several") << QByteArray("\n37, 12, 2048, 8192\n5, 1, 1, 2\n") << 0
+                                           << QByteArray() << 37.0 << QStringList();
+    QTest::newRow("unparsable utilisation")
+        << QByteArray("[N/A], 3, 100, 8192\n") << 0 << QByteArray() << 1.220703125 << QStringList();
+    QTest::newRow("over 100") << QByteArray("150, 0, 1, 1\n") << 0 << QByteArray() << 100.0
+                              << QStringList();
+    QTest::newRow("two columns")
+        << QByteArray("7, 3\n") << 0 << QByteArray() << 0.0
+        << QStringList{QStringLiteral(
+               "[GpuMonitor] Failed to parse nvidia-smi output: 2 columns expected 4+")};
+    QTest::newRow("non-zero exit")
+        << QByteArray("37, 12, 2048, 8192\n") << 9 << QByteArray() << 0.0
+        << QStringList{QStringLiteral("[GpuMonitor] nvidia-smi failed with exit code: 9")};
+    QTest::newRow("empty output")
+        << QByteArray("\n") << 0 << QByteArray("NVIDIA-SMI has failed\n") << 0.0
+        << QStringList{QStringLiteral("[GpuMonitor] nvidia-smi returned empty output"),
+                       QStringLiteral("[GpuMonitor] nvidia-smi error: \"NVIDIA-SMI has failed\"")};
+}
+
+void TestGpuMonitor::nvidiaReading()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QFETCH(double, usage);
+    QFETCH(QStringList, warnings);
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.useNvidiaSmi(output, exitCode, error);
+    fixture.gpu.detectGpus();
+    for (const QString &warning : warnings)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.gpus().at(0).usage, usage);
+    QCOMPARE(fixture.gpu.maxUsage(), usage);
+}
+
+void TestGpuMonitor::nvidiaInvocations()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.useNvidiaSmi("37, 12, 2048, 8192\n", 0, {}, "64\n");
+    fixture.gpu.detectGpus();
+
+    fixture.gpu.updateUsage();
+    QCOMPARE(fixture.gpu.gpuTemperature(), 64.0);
+
+    QCOMPARE(fixture.nvidiaCalls(),
+             QByteArray("--query-gpu=utilization.gpu,utilization.memory,memory.used,memory.total"
+                        " --format=csv,noheader,nounits\n"
+                        "--query-gpu=temperature.gpu --format=csv,noheader,nounits\n"));
+}
+
+// A hung nvidia-smi costs at most its time-outs; the record keeps its last figure and sits the
+// choice out.
+void TestGpuMonitor::nvidiaTimeoutSkipsRecord()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.addCard(QStringLiteral("card1"), QStringLiteral("0000:00:02.0"), kIntel);
+    fixture.writeDeviceFile(QStringLiteral("0000:00:02.0"), QStringLiteral("busy_percent"), "20\n");
+    fixture.useNvidiaSmi("30, 0, 1, 100\n");
+    fixture.gpu.detectGpus();
+    const int nvidia = fixture.gpu.gpus().at(0).vendor == GpuInfo::Nvidia ? 0 : 1;
+    fixture.gpu.updateUsage();
+    QCOMPARE(fixture.gpu.activeIndex(), nvidia);
+    QCOMPARE(fixture.gpu.maxUsage(), 30.0);
+
+    fixture.useHangingNvidiaSmi();
+    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi timeout, skipping GPU update");
+    QElapsedTimer timer;
+    timer.start();
+    fixture.gpu.updateUsage();
+
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(fixture.gpu.activeIndex(), 1 - nvidia);
+    QCOMPARE(fixture.gpu.maxUsage(), 20.0);
+    QCOMPARE(fixture.gpu.gpus().at(nvidia).usage, 30.0);
+}
+
+void TestGpuMonitor::missingNvidiaSmiSkipsRecord()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.tree.makeDir(QStringLiteral("emptybin"));
+    fixture.tree.setEnv("PATH", fixture.tree.path(QStringLiteral("emptybin")).toLocal8Bit());
+    fixture.gpu.detectGpus();
+    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi timeout, skipping GPU update");
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), -1);
+    QCOMPARE(fixture.gpu.maxUsage(), 0.0);
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+}
+
+void TestGpuMonitor::amdReading_data()
+{
+    QTest::addColumn<QByteArray>("busy");
+    QTest::addColumn<QByteArray>("vram");
+    QTest::addColumn<double>("usage");
+
+    QTest::newRow("busy percent") << QByteArray("63\n") << QByteArray("104857600\n") << 63.0;
+    QTest::newRow("busy zero, vram ignored")
+        << QByteArray("0\n") << QByteArray("104857600\n") << 0.0;
+    QTest::newRow("busy unparsable") << QByteArray("busy\n") << QByteArray() << 0.0;
+    QTest::newRow("100 MiB of vram") << QByteArray() << QByteArray("104857600\n") << 10.0;
+    QTest::newRow("5 MiB of vram") << QByteArray() << QByteArray("5242880\n") << 5.0;
+    QTest::newRow("no vram used") << QByteArray() << QByteArray("0\n") << 0.0;
+    QTest::newRow("vram unparsable") << QByteArray() << QByteArray("lots\n") << 0.0;
+    QTest::newRow("neither file") << QByteArray() << QByteArray() << 0.0;
+}
+
+void TestGpuMonitor::amdReading()
+{
+    QFETCH(QByteArray, busy);
+    QFETCH(QByteArray, vram);
+    QFETCH(double, usage);
+    GpuFixture fixture;
+    const QString slot = QStringLiteral("0000:03:00.0");
+    fixture.addCard(QStringLiteral("card0"), slot, kAmd);
+    if (!busy.isEmpty())
+        fixture.writeDeviceFile(slot, QStringLiteral("gfx_busy_percent"), busy);
+    if (!vram.isEmpty())
+        fixture.writeDeviceFile(slot, QStringLiteral("mem_info_vram_used"), vram);
+    fixture.gpu.detectGpus();
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), usage);
+}
+
+void TestGpuMonitor::intelReading_data()
+{
+    QTest::addColumn<QByteArray>("busy");
+    QTest::addColumn<double>("usage");
+
+    QTest::newRow("busy percent") << QByteArray("25\n") << 25.0;
+    QTest::newRow("unparsable") << QByteArray("n/a\n") << 0.0;
+    QTest::newRow("no file") << QByteArray() << 0.0;
+}
+
+void TestGpuMonitor::intelReading()
+{
+    QFETCH(QByteArray, busy);
+    QFETCH(double, usage);
+    GpuFixture fixture;
+    const QString slot = QStringLiteral("0000:00:02.0");
+    fixture.addCard(QStringLiteral("card0"), slot, kIntel);
+    if (!busy.isEmpty())
+        fixture.writeDeviceFile(slot, QStringLiteral("busy_percent"), busy);
+    fixture.gpu.detectGpus();
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), usage);
+}
+
+void TestGpuMonitor::tieGoesToEarlierRecord()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:03:00.0"), kAmd);
+    fixture.addCard(QStringLiteral("card1"), QStringLiteral("0000:04:00.0"), kAmd);
+    fixture.gpu.detectGpus();
+    fixture.writeRecordFile(0, QStringLiteral("gfx_busy_percent"), "40\n");
+    fixture.writeRecordFile(1, QStringLiteral("gfx_busy_percent"), "40\n");
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), 40.0);
+}
+
+void TestGpuMonitor::unclampedReadingWins()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:03:00.0"), kAmd);
+    fixture.addCard(QStringLiteral("card1"), QStringLiteral("0000:04:00.0"), kAmd);
+    fixture.gpu.detectGpus();
+    fixture.writeRecordFile(0, QStringLiteral("gfx_busy_percent"), "120\n");
+    fixture.writeRecordFile(1, QStringLiteral("gfx_busy_percent"), "150\n");
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 1);
+    QCOMPARE(fixture.gpu.gpus().at(0).usage, 100.0);
+    QCOMPARE(fixture.gpu.gpus().at(1).usage, 100.0);
+    QCOMPARE(fixture.gpu.maxUsage(), 100.0);
+}
+
+void TestGpuMonitor::temperature_data()
+{
+    QTest::addColumn<QByteArray>("vendor");
+    QTest::addColumn<QByteArray>("reading");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("amd hwmon") << kAmd << QByteArray("48000\n") << 0 << 48.0;
+    QTest::newRow("intel hwmon") << kIntel << QByteArray("51500\n") << 0 << 51.5;
+    QTest::newRow("hwmon zero") << kAmd << QByteArray("0\n") << 0 << -1.0;
+    QTest::newRow("hwmon unparsable") << kAmd << QByteArray("hot\n") << 0 << -1.0;
+    QTest::newRow("hwmon missing") << kIntel << QByteArray() << 0 << -1.0;
+    QTest::newRow("nvidia") << kNvidia << QByteArray("65\n") << 0 << 65.0;
+    QTest::newRow("nvidia, two adapters") << kNvidia << QByteArray("65\n70\n") << 0 << -1.0;
+    QTest::newRow("nvidia fails") << kNvidia << QByteArray("65\n") << 3 << -1.0;
+    QTest::newRow("nvidia zero") << kNvidia << QByteArray("0\n") << 0 << -1.0;
+}
+
+void TestGpuMonitor::temperature()
+{
+    QFETCH(QByteArray, vendor);
+    QFETCH(QByteArray, reading);
+    QFETCH(int, exitCode);
+    QFETCH(double, expected);
+    GpuFixture fixture;
+    const QString slot = QStringLiteral("0000:01:00.0");
+    fixture.addCard(QStringLiteral("card0"), slot, vendor);
+    if (vendor == kNvidia)
+        fixture.useNvidiaSmi("10, 0, 100, 1000\n", 0, {}, reading, exitCode);
+    else if (!reading.isEmpty())
+        fixture.writeDeviceFile(slot, QStringLiteral("hwmon/hwmon0/temp1_input"), reading);
+    fixture.gpu.detectGpus();
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.gpuTemperature(), expected);
+}
+
+QTEST_GUILESS_MAIN(TestGpuMonitor)
+#include "tst_gpumonitor.moc"
