@@ -276,15 +276,24 @@ double GpuMonitor::nvidiaTemperature() const
     return parsed && celsius > 0 ? celsius : -1.0;
 }
 
+// hwmon directories carry machine-wide numbers, so an adapter's own sensor is hwmon0 only when
+// it registered first; the first one of the adapter that has a reading is taken.
 double GpuMonitor::hwmonTemperature(const QString &devicePath) const
 {
-    const std::optional<QString> text =
-        readTrimmed(devicePath + QStringLiteral("/hwmon/hwmon0/temp1_input"));
-    if (!text)
-        return -1.0;
-    bool parsed = false;
-    const double celsius = text->toDouble(&parsed) / 1000.0;
-    return parsed && celsius > 0 ? celsius : -1.0;
+    const QString hwmonDirectory = devicePath + QStringLiteral("/hwmon/");
+    const QStringList entries =
+        QDir(m_root.path(hwmonDirectory))
+            .entryList({QStringLiteral("hwmon*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        const std::optional<QString> text =
+            readTrimmed(hwmonDirectory + entry + QStringLiteral("/temp1_input"));
+        if (!text)
+            continue;
+        bool parsed = false;
+        const double celsius = text->toDouble(&parsed) / 1000.0;
+        return parsed && celsius > 0 ? celsius : -1.0;
+    }
+    return -1.0;
 }
 
 std::optional<QString> GpuMonitor::readTrimmed(const QString &absolutePath) const

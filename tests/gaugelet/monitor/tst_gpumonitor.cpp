@@ -27,12 +27,16 @@ struct GpuFixture
         tree.writeFile(devicePath(slot) + QStringLiteral("/vendor"), vendor + '\n');
     }
 
-    // A card entry the way the kernel links it: "device" points at the PCI device.
+    // A card entry the way the kernel links it: /sys/class/drm/<entry> points into the PCI
+    // device's drm directory, whose "device" points back up at the device.
     void addCardEntry(const QString &entry, const QString &slot)
     {
-        tree.makeDir(QStringLiteral("sys/class/drm/") + entry);
-        tree.makeSymlink(QStringLiteral("../../../devices/pci0000:00/") + slot,
-                         QStringLiteral("sys/class/drm/") + entry + QStringLiteral("/device"));
+        const QString drmEntry = devicePath(slot) + QStringLiteral("/drm/") + entry;
+        tree.makeDir(drmEntry);
+        tree.makeSymlink(QStringLiteral("../../../") + slot, drmEntry + QStringLiteral("/device"));
+        tree.makeSymlink(QStringLiteral("../../devices/pci0000:00/") + slot +
+                             QStringLiteral("/drm/") + entry,
+                         QStringLiteral("sys/class/drm/") + entry);
     }
 
     void addCard(const QString &card, const QString &slot, const QByteArray &vendor)
@@ -400,24 +404,31 @@ void TestGpuMonitor::unclampedReadingWins()
 void TestGpuMonitor::temperature_data()
 {
     QTest::addColumn<QByteArray>("vendor");
+    QTest::addColumn<QString>("hwmon");
     QTest::addColumn<QByteArray>("reading");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("amd hwmon") << kAmd << QByteArray("48000\n") << 0 << 48.0;
-    QTest::newRow("intel hwmon") << kIntel << QByteArray("51500\n") << 0 << 51.5;
-    QTest::newRow("hwmon zero") << kAmd << QByteArray("0\n") << 0 << -1.0;
-    QTest::newRow("hwmon unparsable") << kAmd << QByteArray("hot\n") << 0 << -1.0;
-    QTest::newRow("hwmon missing") << kIntel << QByteArray() << 0 << -1.0;
-    QTest::newRow("nvidia") << kNvidia << QByteArray("65\n") << 0 << 65.0;
-    QTest::newRow("nvidia, two adapters") << kNvidia << QByteArray("65\n70\n") << 0 << -1.0;
-    QTest::newRow("nvidia fails") << kNvidia << QByteArray("65\n") << 3 << -1.0;
-    QTest::newRow("nvidia zero") << kNvidia << QByteArray("0\n") << 0 << -1.0;
+    const QString hwmon0 = QStringLiteral("hwmon0");
+    QTest::newRow("amd hwmon") << kAmd << hwmon0 << QByteArray("48000\n") << 0 << 48.0;
+    QTest::newRow("intel hwmon") << kIntel << hwmon0 << QByteArray("51500\n") << 0 << 51.5;
+    // The kernel numbers hwmon devices across the machine: the GPU's is rarely the first.
+    QTest::newRow("amd hwmon5") << kAmd << QStringLiteral("hwmon5") << QByteArray("52000\n") << 0
+                                << 52.0;
+    QTest::newRow("hwmon zero") << kAmd << hwmon0 << QByteArray("0\n") << 0 << -1.0;
+    QTest::newRow("hwmon unparsable") << kAmd << hwmon0 << QByteArray("hot\n") << 0 << -1.0;
+    QTest::newRow("hwmon missing") << kIntel << hwmon0 << QByteArray() << 0 << -1.0;
+    QTest::newRow("nvidia") << kNvidia << QString() << QByteArray("65\n") << 0 << 65.0;
+    QTest::newRow("nvidia, two adapters")
+        << kNvidia << QString() << QByteArray("65\n70\n") << 0 << -1.0;
+    QTest::newRow("nvidia fails") << kNvidia << QString() << QByteArray("65\n") << 3 << -1.0;
+    QTest::newRow("nvidia zero") << kNvidia << QString() << QByteArray("0\n") << 0 << -1.0;
 }
 
 void TestGpuMonitor::temperature()
 {
     QFETCH(QByteArray, vendor);
+    QFETCH(QString, hwmon);
     QFETCH(QByteArray, reading);
     QFETCH(int, exitCode);
     QFETCH(double, expected);
@@ -427,7 +438,8 @@ void TestGpuMonitor::temperature()
     if (vendor == kNvidia)
         fixture.useNvidiaSmi("10, 0, 100, 1000\n", 0, {}, reading, exitCode);
     else if (!reading.isEmpty())
-        fixture.writeDeviceFile(slot, QStringLiteral("hwmon/hwmon0/temp1_input"), reading);
+        fixture.writeDeviceFile(
+            slot, QStringLiteral("hwmon/") + hwmon + QStringLiteral("/temp1_input"), reading);
     fixture.gpu.detectGpus();
     QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
     fixture.gpu.updateUsage();
