@@ -175,31 +175,37 @@ QString CpuMonitor::findHwmonProcessorSensor() const
     const QString hwmonRoot = QStringLiteral("/sys/class/hwmon/");
     for (const QString &entry : subdirectories(m_root.path(hwmonRoot), QStringLiteral("hwmon*"))) {
         const QString directory = hwmonRoot + entry;
-        const ProcessorSensorDriver *driver =
-            processorDriver(m_root.readFirstLine(directory + QStringLiteral("/name"))
-                                .value_or(QByteArray())
-                                .trimmed());
+        const QByteArray name =
+            m_root.readFirstLine(directory + QStringLiteral("/name")).value_or(QByteArray());
+        const ProcessorSensorDriver *driver = processorDriver(name.trimmed());
         if (!driver)
             continue;
-        const QStringList labelFiles =
-            QDir(m_root.path(directory))
-                .entryList({QStringLiteral("temp*_label")}, QDir::Files, QDir::Name);
-        for (const QLatin1String &prefix : driver->labelPrefixes) {
-            if (prefix.isEmpty())
-                continue;
-            for (const QString &labelFile : labelFiles) {
-                const QString label =
-                    QString::fromUtf8(m_root.readFirstLine(directory + QLatin1Char('/') + labelFile)
-                                          .value_or(QByteArray())
-                                          .trimmed());
-                if (!label.startsWith(prefix))
-                    continue;
-                QString input = directory + QLatin1Char('/') + labelFile;
-                input.replace(input.size() - 5, 5, QStringLiteral("input"));
-                if (readCelsius(input) > 0)
-                    return input;
-            }
+        for (const QLatin1String &labelPrefix : driver->labelPrefixes) {
+            const QString input = findLabelledInput(directory, labelPrefix);
+            if (!input.isEmpty())
+                return input;
         }
+    }
+    return QString();
+}
+
+// The temp*_input beside the first temp*_label that starts with the prefix and gives a reading.
+QString CpuMonitor::findLabelledInput(const QString &directory, QLatin1String labelPrefix) const
+{
+    if (labelPrefix.isEmpty())
+        return QString();
+    const QStringList labelFiles =
+        QDir(m_root.path(directory))
+            .entryList({QStringLiteral("temp*_label")}, QDir::Files, QDir::Name);
+    for (const QString &labelFile : labelFiles) {
+        const QString labelPath = directory + QLatin1Char('/') + labelFile;
+        const QByteArray label = m_root.readFirstLine(labelPath).value_or(QByteArray()).trimmed();
+        if (!QLatin1String(label).startsWith(labelPrefix))
+            continue;
+        // "temp1_label" -> "temp1_input"
+        const QString input = labelPath.chopped(5) + QStringLiteral("input");
+        if (readCelsius(input) > 0)
+            return input;
     }
     return QString();
 }

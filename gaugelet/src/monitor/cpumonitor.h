@@ -45,6 +45,7 @@ private:
     double readProcessorSensor();
     QString findProcessorSensor() const;
     QString findHwmonProcessorSensor() const;
+    QString findLabelledInput(const QString &directory, QLatin1String labelPrefix) const;
     QString findPackageThermalZone() const;
     double readLegacySensors() const;
     double readCelsius(const QString &absolutePath) const;

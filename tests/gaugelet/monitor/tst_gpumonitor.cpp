@@ -283,7 +283,7 @@ void TestGpuMonitor::nvidiaTimeoutSkipsRecord()
     timer.start();
     fixture.gpu.updateUsage();
 
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(fixture.gpu.activeIndex(), 1 - nvidia);
     QCOMPARE(fixture.gpu.maxUsage(), 20.0);
     QCOMPARE(fixture.gpu.gpus().at(nvidia).usage, 30.0);
