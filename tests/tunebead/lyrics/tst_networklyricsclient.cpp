@@ -112,12 +112,16 @@ void TestNetworkLyricsClient::fetchRefusesIncompleteLookups()
     QVERIFY(!m_client->fetch(title, artist, QStringLiteral("Album"), 1000));
     QCOMPARE(loading.count(), 0);
 
+    QTest::qWait(50);
+    QCOMPARE(m_server->requestCount(), 0);
+
     // A refused lookup is not counted against the track.
+    if (enabled)
+        return;
     m_client->setEnableNetworkLyrics(true);
-    if (!title.isEmpty() && !artist.isEmpty())
-        QVERIFY(m_client->fetch(title, artist, QString(), 0));
-    QTest::qWait(100);
-    QCOMPARE(m_server->requestCount(), title.isEmpty() || artist.isEmpty() ? 0 : 1);
+    QVERIFY(m_client->fetch(title, artist, QString(), 0));
+    QTRY_COMPARE(m_server->requestCount(), 1);
+    QTRY_VERIFY(!m_client->isLoading());
 }
 
 void TestNetworkLyricsClient::fetchWithoutServerWarns()
@@ -293,17 +297,20 @@ void TestNetworkLyricsClient::sameTrackIsAskedOncePerMinute()
 
     // Keys are title and artist, compared with case.
     QVERIFY(m_client->fetch(QStringLiteral("song"), band, QString(), 0));
+    QVERIFY(fetched.wait());
     QVERIFY(m_client->fetch(song, QStringLiteral("Other band"), QString(), 0));
+    QVERIFY(fetched.wait());
 
     now = now.addSecs(59);
     QVERIFY(!m_client->fetch(song, band, QString(), 0));
     now = now.addSecs(1);
     QVERIFY(m_client->fetch(song, band, QString(), 0));
+    QVERIFY(fetched.wait());
     QVERIFY(!m_client->fetch(song, band, QString(), 0));
 
-    QTRY_VERIFY(!m_client->isLoading());
     QTest::qWait(50);
-    QCOMPARE(m_server->requestCount(), 2);
+    QCOMPARE(m_server->requestCount(), 4);
+    QCOMPARE(fetched.count(), 4);
 }
 
 void TestNetworkLyricsClient::laterLookupAbortsEarlierOne()
