@@ -81,9 +81,6 @@ public:
     Q_INVOKABLE bool isInOutro(qint64 positionMs, qint64 durationMs, qint64 outroThresholdMs) const;
     Q_INVOKABLE double currentLyricDuration(qint64 positionMs) const;
 
-public Q_SLOTS:
-    void clear();
-
 Q_SIGNALS:
     void titleChanged();
     void artistChanged();
@@ -94,6 +91,9 @@ Q_SIGNALS:
     void isLoadingChanged();
     void hasLyricsChanged();
     void lyricsFetched(const LyricsData &lyrics);
+
+public Q_SLOTS:
+    void clear();
 
 private:
     bool findByFileName();
