@@ -4,6 +4,7 @@
 #include "monitor/diskmonitor.h"
 #include "monitor/memorymonitor.h"
 #include "monitor/networkmonitor.h"
+#include "ratioreporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -102,59 +101,11 @@ void BM_PosixFloorWithQueries(benchmark::State &state)
 }
 BENCHMARK(BM_PosixFloorWithQueries);
 
-// Prints the refresh's time as a multiple of each floor after the usual table; with
-// --benchmark_repetitions the medians are compared.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            m_times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const Times refresh = timesOf("BM_MonitorRefresh");
-        for (const char *floor : {"BM_PosixFloor", "BM_PosixFloorWithQueries"}) {
-            const Times floorTimes = timesOf(floor);
-            if (floorTimes.real > 0 && floorTimes.cpu > 0) {
-                std::printf("refresh / %s: %.2f (real time), %.2f (CPU time)\n", floor,
-                            refresh.real / floorTimes.real, refresh.cpu / floorTimes.cpu);
-            }
-        }
-    }
-
-private:
-    struct Times
-    {
-        double real = 0;
-        double cpu = 0;
-    };
-
-    Times timesOf(const std::string &name) const
-    {
-        const auto median = m_times.find(name + "_median");
-        if (median != m_times.end())
-            return median->second;
-        const auto single = m_times.find(name);
-        return single != m_times.end() ? single->second : Times{};
-    }
-
-    std::map<std::string, Times> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"BM_MonitorRefresh", "BM_PosixFloor", 3},
+                                    {"BM_MonitorRefresh", "BM_PosixFloorWithQueries", 3}});
 }

@@ -3,6 +3,7 @@
 // per-frame line lookup.
 
 #include "lyrics/lyricsclient.h"
+#include "ratioreporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -193,55 +191,13 @@ void BM_CurrentIndexForPosition(benchmark::State &state)
 }
 BENCHMARK(BM_CurrentIndexForPosition);
 
-// Prints each measured cost against its floor once the run is over.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        // The median of repeated runs wins over a single run.
-        for (const Run &run : reports) {
-            if (run.error_occurred || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            if (run.run_type == Run::RT_Iteration && !m_medians.count(run.run_name.str())) {
-                m_seconds[run.run_name.str()] = seconds;
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[run.run_name.str()] = seconds;
-                m_medians.insert(run.run_name.str());
-            }
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    void printRatio(const char *measured, const char *floor, double goal) const
-    {
-        const auto m = m_seconds.find(measured);
-        const auto f = m_seconds.find(floor);
-        if (m == m_seconds.end() || f == m_seconds.end() || f->second <= 0.0)
-            return;
-        const double ratio = m->second / f->second;
-        std::printf("%-26s / %-26s = %5.2fx (goal %.0fx)\n", measured, floor, ratio, goal);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-    std::set<std::string> m_medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_LoadLargeLrc", "BM_ReadAndSplitLargeLrc", 5);
-    reporter.printRatio("BM_MetadataSearchMiss", "BM_ListDirectory", 2);
-    reporter.printRatio("BM_MetadataSearchLateHit", "BM_ListDirectory", 2);
-    reporter.printRatio("BM_MetadataSearchMiss", "BM_ListDirectoryUnsorted", 2);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"BM_LoadLargeLrc", "BM_ReadAndSplitLargeLrc", 5},
+                                    {"BM_MetadataSearchMiss", "BM_ListDirectory", 2},
+                                    {"BM_MetadataSearchLateHit", "BM_ListDirectory", 2},
+                                    {"BM_MetadataSearchMiss", "BM_ListDirectoryUnsorted", 2}});
 }
