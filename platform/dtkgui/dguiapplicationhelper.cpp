@@ -13,34 +13,31 @@ int &attributeBits()
     return bits;
 }
 
-QPalette lightPalette()
+struct PaletteColors
 {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0xf8, 0xf8, 0xf8));
-    p.setColor(QPalette::WindowText, QColor(0x41, 0x4d, 0x68));
-    p.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
-    p.setColor(QPalette::AlternateBase, QColor(0xee, 0xee, 0xee));
-    p.setColor(QPalette::Text, QColor(0x41, 0x4d, 0x68));
-    p.setColor(QPalette::Button, QColor(0xe5, 0xe5, 0xe5));
-    p.setColor(QPalette::ButtonText, QColor(0x41, 0x4d, 0x68));
-    p.setColor(QPalette::Highlight, QColor(0x00, 0x81, 0xff));
-    p.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
-    return p;
-}
+    QPalette::ColorRole role;
+    QRgb light;
+    QRgb dark;
+};
 
-QPalette darkPalette()
+const PaletteColors paletteColors[] = {
+    {QPalette::Window, 0xf8f8f8, 0x252525},
+    {QPalette::WindowText, 0x414d68, 0xc0c6d4},
+    {QPalette::Base, 0xffffff, 0x181818},
+    {QPalette::AlternateBase, 0xeeeeee, 0x2a2a2a},
+    {QPalette::Text, 0x414d68, 0xc0c6d4},
+    {QPalette::Button, 0xe5e5e5, 0x3c3c3c},
+    {QPalette::ButtonText, 0x414d68, 0xc0c6d4},
+    {QPalette::Highlight, 0x0081ff, 0x0081ff},
+    {QPalette::HighlightedText, 0xffffff, 0xffffff},
+};
+
+QPalette themedPalette(bool dark)
 {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x25, 0x25, 0x25));
-    p.setColor(QPalette::WindowText, QColor(0xc0, 0xc6, 0xd4));
-    p.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
-    p.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2a, 0x2a));
-    p.setColor(QPalette::Text, QColor(0xc0, 0xc6, 0xd4));
-    p.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
-    p.setColor(QPalette::ButtonText, QColor(0xc0, 0xc6, 0xd4));
-    p.setColor(QPalette::Highlight, QColor(0x00, 0x81, 0xff));
-    p.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
-    return p;
+    QPalette palette;
+    for (const PaletteColors &colors : paletteColors)
+        palette.setColor(colors.role, QColor(dark ? colors.dark : colors.light));
+    return palette;
 }
 
 } // namespace
@@ -88,9 +85,9 @@ QPalette DGuiApplicationHelper::standardPalette(ColorType type)
 {
     switch (type) {
     case LightType:
-        return lightPalette();
+        return themedPalette(false);
     case DarkType:
-        return darkPalette();
+        return themedPalette(true);
     case UnknownType:
         break;
     }
