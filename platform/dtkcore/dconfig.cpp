@@ -34,7 +34,7 @@ const QLatin1String ReadOnlyPermission("readonly");
 // Long enough to take a truncate-then-write by a non-atomic writer as one change.
 constexpr int ReloadDelayMs = 50;
 
-struct KeySpec
+struct KeyDeclaration
 {
     QVariant defaultValue;
     bool writable = true;
@@ -43,7 +43,7 @@ struct KeySpec
 struct Descriptor
 {
     QStringList keys; // in the order the file lists them
-    QHash<QString, KeySpec> specs;
+    QHash<QString, KeyDeclaration> declarations;
 };
 
 // Walks raw JSON text that QJsonDocument already accepted; only what the key-order scan needs.
@@ -309,10 +309,10 @@ std::optional<Descriptor> parseDescriptor(const QByteArray &content, QString *pr
             return std::nullopt;
         }
         const QJsonObject entry = it.value().toObject();
-        descriptor.specs.insert(
-            it.key(),
-            KeySpec{variantFromJson(entry.value(QLatin1String("value"))),
-                    entry.value(QLatin1String("permissions")).toString() != ReadOnlyPermission});
+        descriptor.declarations.insert(
+            it.key(), KeyDeclaration{variantFromJson(entry.value(QLatin1String("value"))),
+                                     entry.value(QLatin1String("permissions")).toString() !=
+                                         ReadOnlyPermission});
     }
     descriptor.keys = contentsKeysInFileOrder(content);
     // The scan only fails on text QJsonDocument accepted in a way it does not follow.
@@ -461,11 +461,11 @@ void DConfigPrivate::rearmWatches()
 
 QVariant DConfigPrivate::effectiveValue(const QString &key) const
 {
-    const KeySpec spec = descriptor.specs.value(key);
+    const KeyDeclaration declaration = descriptor.declarations.value(key);
     const QJsonValue stored = userValues.value(key);
     if (stored.isUndefined() || stored.isNull())
-        return spec.defaultValue;
-    return withDefaultNumericType(variantFromJson(stored), spec.defaultValue);
+        return declaration.defaultValue;
+    return withDefaultNumericType(variantFromJson(stored), declaration.defaultValue);
 }
 
 std::optional<QJsonObject> DConfigPrivate::readUserFile() const
@@ -542,11 +542,11 @@ void DConfigPrivate::applyUserValues(const QJsonObject &values)
         const QJsonValue after = values.value(key);
         if (before == after)
             continue;
-        const KeySpec spec = descriptor.specs.value(key);
-        const auto effective = [&spec](const QJsonValue &stored) {
+        const KeyDeclaration declaration = descriptor.declarations.value(key);
+        const auto effective = [&declaration](const QJsonValue &stored) {
             return stored.isUndefined() || stored.isNull()
-                       ? spec.defaultValue
-                       : withDefaultNumericType(variantFromJson(stored), spec.defaultValue);
+                       ? declaration.defaultValue
+                       : withDefaultNumericType(variantFromJson(stored), declaration.defaultValue);
         };
         if (effective(before) != effective(after))
             changed.append(key);
@@ -570,7 +570,7 @@ void DConfigPrivate::commit(const QJsonObject &values)
 
 bool DConfigPrivate::checkDeclared(const QString &key, const char *operation) const
 {
-    if (descriptor.specs.contains(key))
+    if (descriptor.declarations.contains(key))
         return true;
     qCWarning(dconfigLog).noquote()
         << QStringLiteral("DConfig: %1 of \"%2\" ignored: %3 does not declare it")
@@ -582,7 +582,7 @@ bool DConfigPrivate::checkWritable(const QString &key) const
 {
     if (!checkDeclared(key, "write"))
         return false;
-    if (descriptor.specs.value(key).writable)
+    if (descriptor.declarations.value(key).writable)
         return true;
     qCWarning(dconfigLog).noquote()
         << QStringLiteral("DConfig: write of \"%1\" ignored: it is read-only in %2")
@@ -632,7 +632,7 @@ QStringList DConfig::keyList() const
 
 QVariant DConfig::value(const QString &key, const QVariant &fallback) const
 {
-    if (!d->valid || !d->descriptor.specs.contains(key))
+    if (!d->valid || !d->descriptor.declarations.contains(key))
         return fallback;
     const QVariant effective = d->effectiveValue(key);
     return effective.isValid() ? effective : fallback;
