@@ -1,9 +1,11 @@
 #include "playerprocess.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -30,6 +32,15 @@ PlayerProcess::PlayerProcess(const QString &name, const QStringList &options)
 PlayerProcess::~PlayerProcess()
 {
     quit();
+}
+
+bool PlayerProcess::anyPlayerOnBus()
+{
+    const QStringList names =
+        QDBusConnection::sessionBus().interface()->registeredServiceNames().value();
+    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) {
+        return name.startsWith(QLatin1String("org.mpris.MediaPlayer2."));
+    });
 }
 
 bool PlayerProcess::start()

@@ -20,6 +20,9 @@ public:
     static const QString PlayerInterface;
     static const QString RootInterface;
 
+    // Whether any MPRIS name is owned on the bus, by a player of an earlier test for instance.
+    static bool anyPlayerOnBus();
+
     // Starts the player and waits until it serves (and, unless deferred, owns its name).
     bool start();
     QString busName() const;
