@@ -9,6 +9,8 @@
 #include <QDBusVariant>
 #include <QRegularExpression>
 
+#include <optional>
+
 Q_LOGGING_CATEGORY(mprisControllerLog, "org.deepin.ds.dock.tunebead.mpris", QtInfoMsg)
 
 namespace {
@@ -25,12 +27,13 @@ QDBusMessage blockingCall(const QDBusMessage &call)
     return QDBusConnection::sessionBus().call(call, QDBus::Block, MprisReplyTimeoutMs);
 }
 
-QStringList registeredBusNames(bool *ok)
+std::optional<QStringList> registeredBusNames()
 {
     const QDBusReply<QStringList> reply = blockingCall(QDBusMessage::createMethodCall(
         DBUS_SERVICE, DBUS_PATH, DBUS_INTERFACE, QStringLiteral("ListNames")));
-    *ok = reply.isValid();
-    return reply.isValid() ? reply.value() : QStringList();
+    if (!reply.isValid())
+        return std::nullopt;
+    return reply.value();
 }
 
 QString readIdentity(const QString &busName)
@@ -118,10 +121,8 @@ MprisController::~MprisController()
 
 void MprisController::scan()
 {
-    bool listed = false;
-    const QStringList names = registeredBusNames(&listed);
-    if (listed) {
-        for (const QString &name : names) {
+    if (const auto names = registeredBusNames()) {
+        for (const QString &name : *names) {
             if (name.startsWith(MPRIS_PREFIX))
                 addPlayer(name);
         }
