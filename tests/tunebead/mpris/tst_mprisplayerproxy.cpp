@@ -95,6 +95,7 @@ private Q_SLOTS:
     void invalidatedMetadata_fetchedAgainAsMap();
     void changedMetadata_cachedAsMapRelayedAsReceived();
     void seeked_relayedOnceWithoutTouchingPosition();
+    void seeked_relayedOnceAfterListenersComeAndGo();
     void refreshPosition_keepsLastValueWhenGetFails();
     void oddTypes_followConversionRules_data();
     void oddTypes_followConversionRules();
@@ -324,6 +325,26 @@ void TestMprisPlayerProxy::seeked_relayedOnceWithoutTouchingPosition()
     QCOMPARE(proxy->position(), 0);
     proxy->refreshPosition();
     QCOMPARE(proxy->position(), 30000000);
+}
+
+void TestMprisPlayerProxy::seeked_relayedOnceAfterListenersComeAndGo()
+{
+    PlayerProcess player(QStringLiteral("relistened"));
+    QVERIFY(player.start());
+    const auto proxy = makeProxy(player.busName());
+    // The applet drops every connection to a proxy and makes them again when it switches.
+    {
+        QSignalSpy earlier(proxy.get(), &MprisPlayerProxy::Seeked);
+    }
+    QSignalSpy seeked(proxy.get(), &MprisPlayerProxy::Seeked);
+    QSignalSpy relayed(proxy.get(), &MprisPlayerProxy::mprisPropertiesChanged);
+
+    QVERIFY(player.emitSeeked(12000000));
+    QVERIFY(player.change({{QStringLiteral("Rate"), 1.0}}));
+    QVERIFY(relayed.wait(5000));
+
+    QCOMPARE(seeked.count(), 1);
+    QCOMPARE(seeked.at(0).at(0).toLongLong(), 12000000);
 }
 
 void TestMprisPlayerProxy::refreshPosition_keepsLastValueWhenGetFails()
