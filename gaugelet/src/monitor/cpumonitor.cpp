@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -128,7 +129,9 @@ void CpuMonitor::readUsage()
     const qint64 deltaIdle = qint64(idle - m_previousIdle);
     if (deltaTotal > 0) {
         const double busy = double(qint64(quint64(deltaTotal) - quint64(deltaIdle)));
-        if (assignIfDifferent(m_usage, busy / double(deltaTotal) * 100.0))
+        // The kernel's iowait sum can go down between samples, which would read above 100.
+        const double percent = std::clamp(busy / double(deltaTotal) * 100.0, 0.0, 100.0);
+        if (assignIfDifferent(m_usage, percent))
             emit usageChanged();
     }
     m_previousIdle = idle;

@@ -79,6 +79,8 @@ private slots:
     void secondSampleGivesUsageAndHistory();
     void unchangedSampleKeepsUsageButGrowsHistory();
     void historyKeepsTheNewestSixty();
+    void usageStaysAPercentage_data();
+    void usageStaysAPercentage();
     void malformedStatChangesNothing_data();
     void malformedStatChangesNothing();
     void modelAndFrequency_data();
@@ -169,6 +171,33 @@ void TestCpuMonitor::historyKeepsTheNewestSixty()
     QCOMPARE(history.size(), 60);
     QCOMPARE(history.first(), 3.0);
     QCOMPARE(history.last(), 62.0);
+}
+
+void TestCpuMonitor::usageStaysAPercentage_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<double>("usage");
+
+    // The kernel's iowait sum may go down between samples, leaving fewer total than busy jiffies.
+    QTest::newRow("iowait went backwards") << statLine(110, 100, 700, 98) << 100.0;
+    QTest::newRow("busy went backwards") << statLine(90, 100, 720, 100) << 0.0;
+}
+
+void TestCpuMonitor::usageStaysAPercentage()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(double, usage);
+    FixtureTree tree;
+    CpuMonitor cpu;
+    cpu.setRootPrefix(tree.root());
+    tree.writeFile(QStringLiteral("proc/stat"), statLine(100, 100, 700, 100));
+    cpu.update();
+
+    tree.writeFile(QStringLiteral("proc/stat"), second);
+    cpu.update();
+
+    QCOMPARE(cpu.usage(), usage);
+    QCOMPARE(cpu.usageHistory(), QList<qreal>{usage});
 }
 
 void TestCpuMonitor::malformedStatChangesNothing_data()
