@@ -118,6 +118,8 @@ private slots:
     void nvidiaInvocations();
     void nvidiaTimeoutSkipsRecord();
     void missingNvidiaSmiSkipsRecord();
+    void crashingNvidiaSmiReadsZero();
+    void hungTemperatureQueryGivesNoReading();
     void amdReading_data();
     void amdReading();
     void intelReading_data();
@@ -303,6 +305,41 @@ void TestGpuMonitor::missingNvidiaSmiSkipsRecord()
     QCOMPARE(fixture.gpu.activeIndex(), -1);
     QCOMPARE(fixture.gpu.maxUsage(), 0.0);
     QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+}
+
+// A crash is a failed run, not a time-out: the record still takes part with a reading of 0.
+void TestGpuMonitor::crashingNvidiaSmiReadsZero()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.tree.addProgram(QStringLiteral("nvidia-smi"), "#!/bin/sh\nkill -SEGV $$\n");
+    fixture.gpu.detectGpus();
+    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi failed with exit code: 11");
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), 0.0);
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+}
+
+void TestGpuMonitor::hungTemperatureQueryGivesNoReading()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.tree.addProgram(QStringLiteral("nvidia-smi"),
+                            "#!/bin/sh\n"
+                            "[ \"$1\" = --query-gpu=temperature.gpu ] && exec sleep 10\n"
+                            "echo '37, 12, 2048, 8192'\n");
+    fixture.gpu.detectGpus();
+    fixture.gpu.updateUsage();
+    QCOMPARE(fixture.gpu.maxUsage(), 37.0);
+    QElapsedTimer timer;
+    timer.start();
+
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestGpuMonitor::amdReading_data()
