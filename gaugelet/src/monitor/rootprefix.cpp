@@ -18,11 +18,6 @@ RootPrefix::RootPrefix(const QString &root)
     : m_root(normalisedRoot(root))
 {}
 
-QString RootPrefix::root() const
-{
-    return m_root.isEmpty() ? QStringLiteral("/") : m_root;
-}
-
 QString RootPrefix::path(const QString &absolutePath) const
 {
     return m_root.isEmpty() ? absolutePath : m_root + absolutePath;

@@ -13,7 +13,6 @@ public:
     RootPrefix() = default;
     explicit RootPrefix(const QString &root);
 
-    QString root() const;
     // "/proc/stat" under the root; unchanged when the root is "/".
     QString path(const QString &absolutePath) const;
 
