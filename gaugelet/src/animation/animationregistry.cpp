@@ -2,19 +2,17 @@
 
 #include "animation/spriteanimationprovider.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QLoggingCategory>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(registryLog, "org.deepin.ds.dock.gaugelet", QtInfoMsg)
 
 constexpr int DefaultActiveFrames = 5;
 constexpr int DefaultIdleFrames = 1;
@@ -57,7 +55,7 @@ void AnimationRegistry::scanDirectory(const QString &path)
 {
     const QDir directory(path);
     if (!directory.exists()) {
-        qCWarning(registryLog) << "[AnimationRegistry] Directory not found:" << path;
+        qWarning() << "[AnimationRegistry] Directory not found:" << path;
         return;
     }
     const QFileInfoList packages =
@@ -74,11 +72,16 @@ bool AnimationRegistry::registerAnimation(AnimationProvider *provider)
     if (!provider)
         return false;
     const QString id = provider->animationId();
+    // Registering a held provider again must not destroy the one the map points to.
+    if (m_providers.value(id) == provider)
+        return true;
     if (m_providers.contains(id)) {
-        qCWarning(registryLog) << "[AnimationRegistry] Duplicate animation id:" << id;
+        qWarning() << "[AnimationRegistry] Duplicate animation id:" << id;
         delete provider;
         return false;
     }
+    // Owned through the parent chain too, so an earlier parent cannot delete it under us.
+    provider->setParent(this);
     m_providers.insert(id, provider);
     m_ids.append(id);
     return true;
@@ -179,8 +182,8 @@ void AnimationRegistry::loadPackage(const QFileInfo &packageDir)
     const QString packagePath = packageDir.absoluteFilePath();
     const QString type = metadata->value(QStringLiteral("type")).toString();
     if (type != QStringLiteral("sprite")) {
-        qCWarning(registryLog) << "[AnimationRegistry] Unknown animation type:" << type << "in"
-                               << packagePath + QStringLiteral("/animation.json");
+        qWarning() << "[AnimationRegistry] Unknown animation type:" << type << "in"
+                   << packagePath + QStringLiteral("/animation.json");
         return;
     }
 
@@ -198,8 +201,7 @@ void AnimationRegistry::loadPackage(const QFileInfo &packageDir)
     connect(provider, &AnimationProvider::frameUpdated, this, &AnimationRegistry::frameUpdated);
 
     if (registerAnimation(provider)) {
-        qCDebug(registryLog) << "[AnimationRegistry] Registered sprite animation:" << id
-                             << displayName;
+        qDebug() << "[AnimationRegistry] Registered sprite animation:" << id << displayName;
     }
 }
 
@@ -210,15 +212,15 @@ std::optional<QJsonObject> AnimationRegistry::readMetadata(const QFileInfo &pack
     QFile file(path);
     // Only regular files are opened: a FIFO named like the description would block the scan.
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        qCDebug(registryLog).nospace()
-            << "[AnimationRegistry] No metadata for: " << packageDir.fileName() << ", skipping";
+        qDebug().nospace() << "[AnimationRegistry] No metadata for: " << packageDir.fileName()
+                           << ", skipping";
         return std::nullopt;
     }
     const QJsonDocument document =
         file.size() <= MaxMetadataSize ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
     file.close();
     if (!document.isObject()) {
-        qCWarning(registryLog) << "[AnimationRegistry] Invalid metadata in:" << path;
+        qWarning() << "[AnimationRegistry] Invalid metadata in:" << path;
         return std::nullopt;
     }
     return document.object();

@@ -31,7 +31,8 @@ public:
     ~AnimationRegistry() override;
 
     void scanDirectory(const QString &path);
-    // Takes ownership; a provider whose id is taken is destroyed and false returned.
+    // Takes ownership and becomes the parent; a provider whose id another provider holds is
+    // destroyed and false returned.
     bool registerAnimation(AnimationProvider *provider);
 
     QStringList animationIds() const;

@@ -1,12 +1,10 @@
 #include "animation/spriteanimationprovider.h"
 
-#include <QLoggingCategory>
+#include <QDebug>
 #include <QTimer>
 #include <QtMath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(spriteLog, "org.deepin.ds.dock.gaugelet", QtInfoMsg)
 
 constexpr int MinIntervalMs = 50;
 constexpr int MaxIntervalMs = 5000;
@@ -25,8 +23,8 @@ int cappedFrameCount(const QString &id, const char *kind, int count)
 {
     if (count <= SpriteAnimationProvider::MaxFrameCount)
         return count;
-    qCWarning(spriteLog) << "[SpriteAnimation]" << id << kind << "frame count" << count
-                         << "capped to" << SpriteAnimationProvider::MaxFrameCount;
+    qWarning() << "[SpriteAnimation]" << id << kind << "frame count" << count << "capped to"
+               << SpriteAnimationProvider::MaxFrameCount;
     return SpriteAnimationProvider::MaxFrameCount;
 }
 
@@ -184,8 +182,8 @@ void SpriteAnimationProvider::loadSprites()
 {
     m_activeFrames = frameUrls(m_packageDir + QStringLiteral("/active"), m_activeFrameCount);
     m_idleFrames = frameUrls(m_packageDir + QStringLiteral("/idle"), m_idleFrameCount);
-    qCDebug(spriteLog) << "[SpriteAnimation]" << m_id << "loaded" << m_activeFrames.size()
-                       << "active +" << m_idleFrames.size() << "idle frames";
+    qDebug() << "[SpriteAnimation]" << m_id << "loaded" << m_activeFrames.size() << "active +"
+             << m_idleFrames.size() << "idle frames";
 }
 
 QList<QUrl> SpriteAnimationProvider::frameUrls(const QString &directory, int count) const

@@ -2,16 +2,14 @@
 
 #include <DConfig>
 
+#include <QDebug>
 #include <QList>
-#include <QLoggingCategory>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
 namespace {
-
-Q_LOGGING_CATEGORY(configLog, "org.deepin.ds.dock.gaugelet", QtInfoMsg)
 
 struct IntRange
 {
@@ -118,7 +116,7 @@ ConfigManager::ConfigManager(QObject *parent)
     if (isBacked())
         loadFromConfig();
     else
-        qCWarning(configLog) << "[ConfigManager] DConfig not available, using in-memory fallback";
+        qWarning() << "[ConfigManager] DConfig not available, using in-memory fallback";
     fillMissingDefaults();
     migrateIfOutdated();
 }
@@ -126,7 +124,7 @@ ConfigManager::ConfigManager(QObject *parent)
 void ConfigManager::setValue(const QString &key, const QVariant &value)
 {
     if (!m_cache.contains(key)) {
-        qCWarning(configLog) << "[ConfigManager] Unknown config key:" << key;
+        qWarning() << "[ConfigManager] Unknown config key:" << key;
         return;
     }
     const QVariant stored = valueToStore(key, value);
@@ -189,8 +187,8 @@ void ConfigManager::migrateIfOutdated()
     const int stored = integerOf(m_cache.value(versionKey()));
     if (stored >= CurrentConfigVersion)
         return;
-    qCDebug(configLog) << "[ConfigManager] Config version mismatch (stored:" << stored
-                       << "current:" << CurrentConfigVersion << "), resetting to defaults";
+    qDebug() << "[ConfigManager] Config version mismatch (stored:" << stored
+             << "current:" << CurrentConfigVersion << "), resetting to defaults";
     resetAll();
     if (isBacked())
         m_config->setValue(versionKey(), CurrentConfigVersion);

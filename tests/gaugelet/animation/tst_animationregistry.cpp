@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -22,7 +22,8 @@ namespace {
 
 const QByteArray MinimalPackage = R"({"type": "sprite"})";
 
-// Records every message while it lives and passes it on to the previous handler.
+// Records every message and its category while it lives and passes it on to the previous
+// handler.
 class MessageLog
 {
 public:
@@ -31,6 +32,7 @@ public:
     {
         qInstallMessageHandler(s_previous);
         s_messages.clear();
+        s_categories.clear();
     }
 
     QStringList matching(const QString &prefix) const
@@ -43,16 +45,28 @@ public:
         return found;
     }
 
+    QSet<QString> categoriesOf(const QString &prefix) const
+    {
+        QSet<QString> found;
+        for (qsizetype i = 0; i < s_messages.size(); ++i) {
+            if (s_messages.at(i).startsWith(prefix))
+                found.insert(s_categories.at(i));
+        }
+        return found;
+    }
+
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         s_messages.append(message);
+        s_categories.append(QString::fromLatin1(context.category));
         if (s_previous)
             s_previous(type, context, message);
     }
 
     static inline QtMessageHandler s_previous = nullptr;
     static inline QStringList s_messages;
+    static inline QStringList s_categories;
 };
 
 QString readSvgRoot(const QString &path)
@@ -77,7 +91,6 @@ class TestAnimationRegistry : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -87,6 +100,7 @@ private Q_SLOTS:
     void unreadableDescriptionIsSkipped_data();
     void unreadableDescriptionIsSkipped();
     void duplicateIdKeepsTheFirst();
+    void registerAnimationTakesOwnership();
     void rescanAddsNothingTwice();
     void selectionRules_data();
     void selectionRules();
@@ -95,6 +109,7 @@ private Q_SLOTS:
     void framesOfEveryProviderAreForwarded();
     void emptyAndMissingDirectories();
     void destructionStopsTheCurrent();
+    void messagesGoToTheDefaultCategory();
     void shippedPackagesAreComplete();
 
 private:
@@ -103,11 +118,6 @@ private:
 
     std::unique_ptr<FixtureTree> m_tree;
 };
-
-void TestAnimationRegistry::initTestCase()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("org.deepin.ds.dock.gaugelet.debug=true"));
-}
 
 void TestAnimationRegistry::init()
 {
@@ -341,6 +351,36 @@ void TestAnimationRegistry::duplicateIdKeepsTheFirst()
                  "[AnimationRegistry] Registered sprite animation: \"same\" \"first\"")});
 }
 
+void TestAnimationRegistry::registerAnimationTakesOwnership()
+{
+    const auto makeProvider = [](QObject *parent, const QString &name) {
+        auto *provider = new SpriteAnimationProvider(parent);
+        provider->configure(QStringLiteral("cat"), name, QStringLiteral("/pkg"), 5, 1,
+                            QStringLiteral("sprite-"), QStringLiteral("-symbolic.svg"));
+        return provider;
+    };
+    AnimationRegistry registry;
+    auto earlierParent = std::make_unique<QObject>();
+    QPointer<SpriteAnimationProvider> held = makeProvider(earlierParent.get(), QStringLiteral("A"));
+
+    QVERIFY(registry.registerAnimation(held));
+    earlierParent.reset();
+    QVERIFY(held);
+    QCOMPARE(held->parent(), &registry);
+
+    // The same provider again is already held: nothing is destroyed.
+    QVERIFY(registry.registerAnimation(held));
+    QVERIFY(held);
+    QCOMPARE(registry.animationIds(), QStringList{QStringLiteral("cat")});
+
+    QPointer<SpriteAnimationProvider> other = makeProvider(nullptr, QStringLiteral("B"));
+    QTest::ignoreMessage(QtWarningMsg, "[AnimationRegistry] Duplicate animation id: \"cat\"");
+    QVERIFY(!registry.registerAnimation(other));
+    QVERIFY(!other);
+    QCOMPARE(registry.animation(QStringLiteral("cat")), held.data());
+    QCOMPARE(registry.animation(QStringLiteral("cat"))->displayName(), QStringLiteral("A"));
+}
+
 void TestAnimationRegistry::rescanAddsNothingTwice()
 {
     QVERIFY(writePackage(QStringLiteral("a"), MinimalPackage));
@@ -504,6 +544,32 @@ void TestAnimationRegistry::destructionStopsTheCurrent()
     registry.reset();
 
     QCOMPARE(running.count(), 1);
+}
+
+void TestAnimationRegistry::messagesGoToTheDefaultCategory()
+{
+    QVERIFY(writePackage(QStringLiteral("a"), R"({"type":"sprite","activeFrames":5000})"));
+    QVERIFY(writePackage(QStringLiteral("b"), R"({"type":"sprite","id":"a"})"));
+    QVERIFY(writePackage(QStringLiteral("c"), R"({"type":"other"})"));
+    QVERIFY(writePackage(QStringLiteral("d"), "[]"));
+    QVERIFY(m_tree->makeDir(QStringLiteral("animations/e")));
+    const QRegularExpression anyWarning(
+        QStringLiteral("^\\[(AnimationRegistry|SpriteAnimation)\\]"));
+    for (int i = 0; i < 5; ++i)
+        QTest::ignoreMessage(QtWarningMsg, anyWarning);
+    AnimationRegistry registry;
+    MessageLog log;
+
+    registry.scanDirectory(animationsDir());
+    registry.scanDirectory(m_tree->path(QStringLiteral("missing")));
+
+    // Debug lines show without any logging rule, as the plain default category does.
+    QCOMPARE(log.matching(QStringLiteral("[AnimationRegistry] ")).size(), 6);
+    QCOMPARE(log.matching(QStringLiteral("[SpriteAnimation] ")).size(), 3);
+    QCOMPARE(log.categoriesOf(QStringLiteral("[AnimationRegistry] ")),
+             QSet<QString>{QStringLiteral("default")});
+    QCOMPARE(log.categoriesOf(QStringLiteral("[SpriteAnimation] ")),
+             QSet<QString>{QStringLiteral("default")});
 }
 
 void TestAnimationRegistry::shippedPackagesAreComplete()

@@ -1,6 +1,5 @@
 #include "animation/spriteanimationprovider.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,8 +72,6 @@ class TestSpriteAnimationProvider : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void framesFollowConfiguration_data();
     void framesFollowConfiguration();
     void frameUrlKeepsThePathIntact_data();
@@ -92,11 +89,6 @@ private Q_SLOTS:
     void resetStopsAndForgetsLoad();
     void destructionStopsARunningProvider();
 };
-
-void TestSpriteAnimationProvider::initTestCase()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("org.deepin.ds.dock.gaugelet.debug=true"));
-}
 
 void TestSpriteAnimationProvider::framesFollowConfiguration_data()
 {

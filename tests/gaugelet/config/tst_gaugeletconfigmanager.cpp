@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +57,32 @@ bool descriptorIsFound()
     return probe->isValid();
 }
 
+// Categories of the "[ConfigManager]" messages logged while it lives, in order.
+class CategoryLog
+{
+public:
+    CategoryLog() { s_previous = qInstallMessageHandler(&CategoryLog::record); }
+    ~CategoryLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_categories.clear();
+    }
+
+    QStringList categories() const { return s_categories; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.startsWith(QLatin1String("[ConfigManager] ")))
+            s_categories.append(QString::fromLatin1(context.category));
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_categories;
+};
+
 QStringList changedKeys(const QSignalSpy &spy)
 {
     QStringList keys;
@@ -77,7 +102,6 @@ class TestGaugeletConfigManager : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -90,6 +114,7 @@ private Q_SLOTS:
     void unknownKeyIsRejected();
     void resetAllSignalsEveryKeyInOrderAndKeepsCommand();
     void inMemoryChangesDieWithTheObject();
+    void messagesGoToTheDefaultCategory();
 
     void descriptorDeclaresDefaults_data();
     void descriptorDeclaresDefaults();
@@ -106,11 +131,6 @@ private:
 
     std::unique_ptr<FixtureTree> m_tree;
 };
-
-void TestGaugeletConfigManager::initTestCase()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("org.deepin.ds.dock.gaugelet.debug=true"));
-}
 
 void TestGaugeletConfigManager::init()
 {
@@ -320,6 +340,22 @@ void TestGaugeletConfigManager::inMemoryChangesDieWithTheObject()
                          "[ConfigManager] DConfig not available, using in-memory fallback");
     ConfigManager again;
     QCOMPARE(again.value(QStringLiteral("pillWidth"), 200), QVariant(200));
+}
+
+void TestGaugeletConfigManager::messagesGoToTheDefaultCategory()
+{
+    QVERIFY(useNoDescriptor());
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[ConfigManager] DConfig not available, using in-memory fallback");
+    QTest::ignoreMessage(QtWarningMsg, "[ConfigManager] Unknown config key: \"noSuchKey\"");
+    CategoryLog log;
+
+    ConfigManager config;
+    config.setValue(QStringLiteral("noSuchKey"), 1);
+
+    // The version message is a debug line: it shows without any logging rule.
+    const QString plain = QStringLiteral("default");
+    QCOMPARE(log.categories(), (QStringList{plain, plain, plain}));
 }
 
 void TestGaugeletConfigManager::descriptorDeclaresDefaults_data()
