@@ -226,14 +226,20 @@ void TestBarPhysics::propertyWrites_data()
     QTest::addColumn<float>("value");
     QTest::addColumn<int>("notifications");
 
+    // Fuzzy-equal means a difference of at most a 100000th of the smaller value: the first value
+    // of each pair lies just inside that, the second just outside.
     for (const QString &physics : {QStringLiteral("Boom"), QStringLiteral("Turbine")}) {
         const QByteArray tag = physics.toLatin1();
         QTest::addRow("%s fallSpeed fuzzy-equal", tag.constData())
-            << physics << QByteArray("fallSpeed") << 0.0200000001f << 0;
+            << physics << QByteArray("fallSpeed") << 0.0200001f << 0;
+        QTest::addRow("%s fallSpeed just different", tag.constData())
+            << physics << QByteArray("fallSpeed") << 0.020001f << 1;
         QTest::addRow("%s fallSpeed changed", tag.constData())
             << physics << QByteArray("fallSpeed") << 0.03f << 1;
         QTest::addRow("%s peakAcceleration fuzzy-equal", tag.constData())
-            << physics << QByteArray("peakAcceleration") << 1.0500001f << 0;
+            << physics << QByteArray("peakAcceleration") << 1.050005f << 0;
+        QTest::addRow("%s peakAcceleration just different", tag.constData())
+            << physics << QByteArray("peakAcceleration") << 1.05003f << 1;
         QTest::addRow("%s peakAcceleration changed", tag.constData())
             << physics << QByteArray("peakAcceleration") << 1.2f << 1;
     }

@@ -240,7 +240,9 @@ private slots:
     void cavaExit_data();
     void cavaExit();
     void cavaStopDropsTheProcess();
-    void cavaMissingLeavesNoFile();
+    void cavaMissing_data();
+    void cavaMissing();
+    void restartForgetsTheLastRun();
     void destroyingTheEngineRemovesTheFile();
     void plantedNames_data();
     void plantedNames();
@@ -681,8 +683,20 @@ void TestVisualizerEngine::cavaStopDropsTheProcess()
     QVERIFY(!QFile::exists(configPath));
 }
 
-void TestVisualizerEngine::cavaMissingLeavesNoFile()
+// A cava that cannot be started leaves neither its file nor its process object behind, even
+// when the engine lets go of it before the failure is known.
+void TestVisualizerEngine::cavaMissing_data()
 {
+    QTest::addColumn<bool>("stopAtOnce");
+
+    QTest::newRow("stopped after the failure") << false;
+    QTest::newRow("stopped while still starting") << true;
+}
+
+void TestVisualizerEngine::cavaMissing()
+{
+    QFETCH(bool, stopAtOnce);
+
     FixtureTree tree;
     tree.makeDir(QStringLiteral("empty"));
     tree.setEnv("PATH", tree.path(QStringLiteral("empty")).toLocal8Bit());
@@ -692,8 +706,33 @@ void TestVisualizerEngine::cavaMissingLeavesNoFile()
     engine.start(VisualizerEngine::Cava);
 
     QVERIFY(engine.isRunning());
+    if (!stopAtOnce) {
+        QTRY_VERIFY(cavaConfigFiles().isEmpty());
+        QVERIFY(engine.isRunning());
+        QCOMPARE(engine.currentData(), QList<float>(5, 0.0f));
+    }
+    engine.stop();
+    QTRY_VERIFY(engine.findChildren<QProcess *>().isEmpty());
     QTRY_VERIFY(cavaConfigFiles().isEmpty());
-    QCOMPARE(engine.currentData(), QList<float>(5, 0.0f));
+}
+
+// A new run starts from scratch: no partial frame and no adaptive maximum carried over.
+void TestVisualizerEngine::restartForgetsTheLastRun()
+{
+    FixtureTree tree;
+    tree.makeDir(QStringLiteral("empty"));
+    tree.setEnv("PATH", tree.path(QStringLiteral("empty")).toLocal8Bit());
+    VisualizerEngine engine;
+    engine.setBarCount(5);
+    engine.start(VisualizerEngine::Cava);
+    engine.processCavaOutput(rawFrame({65535, 0, 0, 0, 0}) + QByteArray(3, '\xff'));
+
+    engine.stop();
+    engine.start(VisualizerEngine::Cava);
+    engine.processCavaOutput(rawFrame({3000, 1500, 0, 0, 0}));
+
+    COMPARE_BARS(engine.currentData(), (QList<float>{0.6f, 0.3f, 0.0f, 0.0f, 0.0f}));
+    engine.stop();
 }
 
 void TestVisualizerEngine::destroyingTheEngineRemovesTheFile()

@@ -352,7 +352,8 @@ void VisualizerEngine::launchCava()
     process->start(QIODevice::ReadOnly);
 }
 
-// The dropped child is deleted once it has gone, so its exit is still handled.
+// The dropped child is deleted once it has gone, so its exit is still handled. A child still
+// starting may instead fail to start, which ends it without a finished signal.
 void VisualizerEngine::dropCavaProcess()
 {
     QProcess *process = std::exchange(m_cavaProcess, nullptr);
@@ -362,7 +363,10 @@ void VisualizerEngine::dropCavaProcess()
         process->deleteLater();
         return;
     }
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::stateChanged, process, [process](QProcess::ProcessState state) {
+        if (state == QProcess::NotRunning)
+            process->deleteLater();
+    });
     process->kill();
 }
 
