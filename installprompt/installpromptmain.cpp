@@ -71,9 +71,11 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Prompt mode: install or upgrade."),
                                         QStringLiteral("mode"));
     parser.addOption(modeOption);
-    // The parser's own error exit would be 1, which means "reloaded" to whoever runs us.
+    // The parser's own error exit would be 1, which means "reloaded" to whoever runs us; its
+    // message stays as the parser would print it.
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(parser.errorText()));
         return UnusableCommandLine;
     }
     parser.process(app);

@@ -487,20 +487,27 @@ void TestInstallPrompt::restartReportsWhetherItStarted()
 void TestInstallPrompt::programRejectsUnusableCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    // What the parser itself reports, after the program's name; empty when it accepts the line.
+    QTest::addColumn<QByteArray>("parserError");
 
-    QTest::newRow("no arguments") << QStringList();
-    QTest::newRow("Install") << QStringList{QStringLiteral("--mode"), QStringLiteral("Install")};
+    QTest::newRow("no arguments") << QStringList() << QByteArray();
+    QTest::newRow("Install") << QStringList{QStringLiteral("--mode"), QStringLiteral("Install")}
+                             << QByteArray();
     QTest::newRow("install and blank")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("install ")};
-    QTest::newRow("unknown mode") << QStringList{QStringLiteral("--mode=reinstall")};
-    QTest::newRow("mode without value") << QStringList{QStringLiteral("--mode")};
+        << QStringList{QStringLiteral("--mode"), QStringLiteral("install ")} << QByteArray();
+    QTest::newRow("unknown mode") << QStringList{QStringLiteral("--mode=reinstall")}
+                                  << QByteArray();
+    QTest::newRow("mode without value")
+        << QStringList{QStringLiteral("--mode")} << QByteArray("Missing value after '--mode'.");
     QTest::newRow("unknown option")
-        << QStringList{QStringLiteral("--moda"), QStringLiteral("install")};
+        << QStringList{QStringLiteral("--moda"), QStringLiteral("install")}
+        << QByteArray("Unknown option 'moda'.");
 }
 
 void TestInstallPrompt::programRejectsUnusableCommandLine()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, parserError);
 
     // A dialog would wait for a user that never comes: finishing at all shows there was none.
     const ProgramRun run =
@@ -508,6 +515,10 @@ void TestInstallPrompt::programRejectsUnusableCommandLine()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.output.isEmpty());
+    if (!parserError.isEmpty()) {
+        const QByteArray line = expectedBuild().applicationName.toUtf8() + ": " + parserError;
+        QVERIFY2(run.errors.contains(line), run.errors.constData());
+    }
 }
 
 void TestInstallPrompt::programShowsHelp()
@@ -525,31 +536,40 @@ void TestInstallPrompt::programRunsDialogAndRestart_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("systemctlOnPath");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("commands");
 
     QTest::newRow("install, Reload Now")
-        << QStringLiteral("install") << QStringLiteral("click:1") << 1 << reloadCommands();
+        << QStringLiteral("install") << QStringLiteral("click:1") << true << 1 << reloadCommands();
     QTest::newRow("upgrade, Reload Now")
-        << QStringLiteral("upgrade") << QStringLiteral("click:1") << 1 << reloadCommands();
+        << QStringLiteral("upgrade") << QStringLiteral("click:1") << true << 1 << reloadCommands();
+    // The choice is what the exit code reports, not whether systemctl could be started.
+    QTest::newRow("Reload Now, no systemctl")
+        << QStringLiteral("install") << QStringLiteral("click:1") << false << 1 << QStringList();
     QTest::newRow("install, Later")
-        << QStringLiteral("install") << QStringLiteral("click:0") << 0 << QStringList();
+        << QStringLiteral("install") << QStringLiteral("click:0") << true << 0 << QStringList();
     QTest::newRow("upgrade, Escape")
-        << QStringLiteral("upgrade") << QStringLiteral("escape") << 0 << QStringList();
+        << QStringLiteral("upgrade") << QStringLiteral("escape") << true << 0 << QStringList();
     QTest::newRow("install, window closed")
-        << QStringLiteral("install") << QStringLiteral("close") << 0 << QStringList();
+        << QStringLiteral("install") << QStringLiteral("close") << true << 0 << QStringList();
 }
 
 void TestInstallPrompt::programRunsDialogAndRestart()
 {
     QFETCH(QString, mode);
     QFETCH(QString, action);
+    QFETCH(bool, systemctlOnPath);
     QFETCH(int, exitCode);
     QFETCH(QStringList, commands);
 
     FixtureTree fixture;
     const QString log = fixture.path(QStringLiteral("systemctl.log"));
-    QVERIFY(!fixture.addProgram(QStringLiteral("systemctl"), recordingSystemctl(log)).isEmpty());
+    if (systemctlOnPath)
+        QVERIFY(
+            !fixture.addProgram(QStringLiteral("systemctl"), recordingSystemctl(log)).isEmpty());
+    else
+        fixture.setEnv("PATH", fixture.path(QStringLiteral("empty")).toLocal8Bit());
 
     const ProgramRun run =
         runProgram(QStringLiteral(PROMPT_DRIVEN_PROGRAM), {QStringLiteral("--mode"), mode},
