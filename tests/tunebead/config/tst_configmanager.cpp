@@ -195,6 +195,7 @@ private Q_SLOTS:
     void loadCachesStoredValuesUnchanged();
     void cacheFollowsOnlyReportedChanges();
     void changeByAnotherWriterIsPickedUp();
+    void reloadReportsEachChangeOnce();
     void reportsOfOtherKeysAreIgnored();
     void untypedValueRoundTrips();
     void resetRestoresDefaults();
@@ -388,6 +389,22 @@ void TestConfigManager::changeByAnotherWriterIsPickedUp()
 
     QTRY_COMPARE(store.musicDirectory(), QStringLiteral("/srv/music"));
     QVERIFY(changed.count() >= 1);
+}
+
+void TestConfigManager::reloadReportsEachChangeOnce()
+{
+    ConfigManager store;
+    QVERIFY(store.load());
+    QVERIFY(store.load());
+    QCOMPARE(store.findChildren<DConfig *>().size(), 1);
+
+    QSignalSpy changed(&store, &ConfigManager::pillWidthChanged);
+    std::unique_ptr<DConfig> writer(DConfig::create(kAppId, kConfigName));
+    QVERIFY(writer->isValid());
+    writer->setValue(QStringLiteral("pillWidth"), 310);
+    QTRY_COMPARE(store.pillWidth(), 310);
+    QTest::qWait(200);
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestConfigManager::reportsOfOtherKeysAreIgnored()

@@ -6,6 +6,7 @@
 #include "lyricstestserver.h"
 
 #include <QJSEngine>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -285,7 +286,16 @@ void TestLyricsManager::serverCheckCallsScriptLater()
                                       Q_ARG(QString, address), Q_ARG(QJSValue, callback)));
     QCOMPARE(engine.globalObject().property(QStringLiteral("calls")).toInt(), 0);
 
+    // Connected after the client's own handler, so this runs once that handler has returned.
+    QNetworkReply *reply = network()->findChild<QNetworkReply *>();
+    QVERIFY(reply);
+    int callsWhenReplyFinished = -1;
+    connect(reply, &QNetworkReply::finished, this, [&]() {
+        callsWhenReplyFinished = engine.globalObject().property(QStringLiteral("calls")).toInt();
+    });
+
     QTRY_COMPARE(engine.globalObject().property(QStringLiteral("calls")).toInt(), 1);
+    QCOMPARE(callsWhenReplyFinished, 0);
     QVERIFY(engine.globalObject().property(QStringLiteral("ok")).isBool());
     QCOMPARE(engine.globalObject().property(QStringLiteral("ok")).toBool(), expected);
     QCOMPARE(m_server->requests().first().url.toString(), address);
