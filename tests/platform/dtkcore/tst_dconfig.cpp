@@ -140,6 +140,7 @@ private Q_SLOTS:
     void ownChange();
     void rejectedWrite_data();
     void rejectedWrite();
+    void failedWriteChangesNothing();
     void subpath_data();
     void subpath();
     void unsafeLocation_data();
@@ -438,6 +439,29 @@ void TestDConfig::rejectedWrite()
     QCOMPARE(config->value(key, QStringLiteral("fallback")), before);
     QCOMPARE(spy.count(), 0);
     QVERIFY(!QFile::exists(fixture.userFile()));
+}
+
+// A value that never reached the disk is not reported or kept: memory and file stay in step.
+void TestDConfig::failedWriteChangesNothing()
+{
+    ConfigFixture fixture;
+    fixture.writeDescriptor(StandardDescriptor);
+    // A file where the user folder belongs, so the folder cannot be made.
+    QVERIFY(fixture.tree.writeFile(QStringLiteral("home/.config/dsg/configs/") + AppId, "x"));
+    const QRegularExpression cannotCreate(
+        escaped(QStringLiteral("cannot create ") + fixture.userDir()));
+    QTest::ignoreMessage(QtWarningMsg, cannotCreate);
+    const auto config = fixture.create();
+    QVERIFY(config->isValid());
+    QSignalSpy spy(config.get(), &DConfig::valueChanged);
+
+    // Once for the watch on the folder, once for the write itself.
+    QTest::ignoreMessage(QtWarningMsg, cannotCreate);
+    QTest::ignoreMessage(QtWarningMsg, cannotCreate);
+    config->setValue(QStringLiteral("width"), 300);
+
+    QCOMPARE(config->value(QStringLiteral("width")), QVariant(200));
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestDConfig::subpath_data()
