@@ -6,6 +6,8 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QMetaMethod>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,7 +46,9 @@ private Q_SLOTS:
     void initTestCase();
     void init();
 
+    void metaObject_declaresSignalsSlotAndRequestsInOrder();
     void scan_addsRunningPlayersWithoutPlayersChanged();
+    void playerGoneBeforeDiscovery_loggedNotAdded();
     void playerBusNames_sortedNotInDiscoveryOrder();
     void otherBusNames_ignored();
     void twoPlaying_laterWinsAndPausingHandsOver();
@@ -56,6 +60,7 @@ private Q_SLOTS:
     void ownerHandOver_keepsProxy();
     void lastPlayerQuits_withoutActivePlayerChanged();
     void activePlayerQuits_handsOver();
+    void otherPlayerQuits_activeStaysSilently();
     void forceUpdate_announcesSamePlayer();
     void clearActivePlayer_dropsRequestsUntilReselected();
     void accessors_readActivePlayer();
@@ -78,6 +83,24 @@ void TestMprisController::init()
     QTRY_VERIFY(!PlayerProcess::anyPlayerOnBus());
 }
 
+void TestMprisController::metaObject_declaresSignalsSlotAndRequestsInOrder()
+{
+    const QMetaObject &meta = MprisController::staticMetaObject;
+    QStringList methods;
+    for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
+        methods.append(QString::fromLatin1(meta.method(index).methodSignature()));
+
+    QCOMPARE(methods,
+             QStringList(
+                 {QStringLiteral("activePlayerChanged()"), QStringLiteral("playersChanged()"),
+                  QStringLiteral("onNameOwnerChanged(QString,QString,QString)"),
+                  QStringLiteral("playPause()"), QStringLiteral("next()"),
+                  QStringLiteral("previous()"), QStringLiteral("seek(qlonglong)"),
+                  QStringLiteral("setPosition(qlonglong)"), QStringLiteral("setVolume(double)"),
+                  QStringLiteral("setLoopStatus(QString)"), QStringLiteral("setShuffle(bool)")}));
+    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
+}
+
 void TestMprisController::scan_addsRunningPlayersWithoutPlayersChanged()
 {
     PlayerProcess first(QStringLiteral("scanned1"));
@@ -94,6 +117,27 @@ void TestMprisController::scan_addsRunningPlayersWithoutPlayersChanged()
     QCOMPARE(playersChanged.count(), 0);
     QCOMPARE(activeChanged.count(), 1);
     QVERIFY(controller.hasActivePlayer());
+}
+
+void TestMprisController::playerGoneBeforeDiscovery_loggedNotAdded()
+{
+    MprisController controller;
+    controller.scan();
+    QSignalSpy playersChanged(&controller, &MprisController::playersChanged);
+    QSignalSpy activeChanged(&controller, &MprisController::activePlayerChanged);
+    // The name comes and goes before the controller handles its arrival, so the proxy it builds
+    // finds no owner.
+    PlayerProcess player(QStringLiteral("fleeting"));
+    QVERIFY(player.start());
+    player.quit();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^Failed to create MPRIS proxy for "
+                                           "\"org\\.mpris\\.MediaPlayer2\\.fleeting\" ")));
+
+    QTRY_COMPARE(playersChanged.count(), 2);
+    QCOMPARE(controller.playerBusNames(), QStringList());
+    QVERIFY(!controller.hasActivePlayer());
+    QCOMPARE(activeChanged.count(), 0);
 }
 
 void TestMprisController::playerBusNames_sortedNotInDiscoveryOrder()
@@ -294,6 +338,30 @@ void TestMprisController::activePlayerQuits_handsOver()
 
     QTRY_COMPARE(controller.activePlayerBusName(), staying.busName());
     QCOMPARE(activeChanged.count(), 1);
+}
+
+void TestMprisController::otherPlayerQuits_activeStaysSilently()
+{
+    MprisController controller;
+    controller.scan();
+    PlayerProcess active(QStringLiteral("active"), {QStringLiteral("--status=Playing")});
+    QVERIFY(active.start());
+    QTRY_COMPARE(controller.activePlayerBusName(), active.busName());
+    PlayerProcess other(QStringLiteral("other"));
+    QVERIFY(other.start());
+    QTRY_VERIFY(controller.isPlayerBusValid(other.busName()));
+    QVERIFY(active.change(status(QStringLiteral("Paused"))));
+    QTRY_COMPARE(controller.activePlayerPlaybackStatus(), QStringLiteral("Paused"));
+    QSignalSpy playersChanged(&controller, &MprisController::playersChanged);
+    QSignalSpy activeChanged(&controller, &MprisController::activePlayerChanged);
+    QTest::ignoreMessage(QtInfoMsg, "MPRIS player removed: \"org.mpris.MediaPlayer2.other\"");
+
+    other.quit();
+
+    QTRY_COMPARE(playersChanged.count(), 1);
+    QCOMPARE(controller.playerBusNames(), QStringList{active.busName()});
+    QCOMPARE(controller.activePlayerBusName(), active.busName());
+    QCOMPARE(activeChanged.count(), 0);
 }
 
 void TestMprisController::forceUpdate_announcesSamePlayer()

@@ -6,6 +6,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +85,7 @@ class TestMprisPlayerProxy : public QObject
 private Q_SLOTS:
     void initTestCase();
 
+    void metaObject_declaresSignalsThenCommands();
     void construction_readsEverythingWithOneGetAll();
     void construction_withoutOwner_isInvalid();
     void getters_afterFailedGetAll_askUntilCached();
@@ -104,6 +106,27 @@ private Q_SLOTS:
 void TestMprisPlayerProxy::initTestCase()
 {
     REQUIRE_PRIVATE_BUS();
+}
+
+void TestMprisPlayerProxy::metaObject_declaresSignalsThenCommands()
+{
+    const QMetaObject &meta = MprisPlayerProxy::staticMetaObject;
+    QStringList methods;
+    for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
+        methods.append(QString::fromLatin1(meta.method(index).methodSignature()));
+
+    QCOMPARE(methods,
+             QStringList({QStringLiteral("Seeked(qlonglong)"),
+                          QStringLiteral("mprisPropertiesChanged(QString,QVariantMap,QStringList)"),
+                          QStringLiteral("Next()"), QStringLiteral("Previous()"),
+                          QStringLiteral("Pause()"), QStringLiteral("PlayPause()"),
+                          QStringLiteral("Stop()"), QStringLiteral("Play()"),
+                          QStringLiteral("Seek(qlonglong)"),
+                          QStringLiteral("SetPosition(QDBusObjectPath,qlonglong)"),
+                          QStringLiteral("OpenUri(QString)"),
+                          QStringLiteral("onPropertiesChanged(QDBusMessage)")}));
+    QCOMPARE(meta.method(meta.methodCount() - 1).access(), QMetaMethod::Private);
+    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
 }
 
 void TestMprisPlayerProxy::construction_readsEverythingWithOneGetAll()
