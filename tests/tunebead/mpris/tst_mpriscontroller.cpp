@@ -5,11 +5,14 @@
 #include "testenvironment.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -130,6 +133,11 @@ void TestMprisController::playerGoneBeforeDiscovery_loggedNotAdded()
     PlayerProcess player(QStringLiteral("fleeting"));
     QVERIFY(player.start());
     player.quit();
+    // Blocking calls only, so the controller handles nothing before the bus has let the name go.
+    const QDeadlineTimer released(5000);
+    while (QDBusConnection::sessionBus().interface()->isServiceRegistered(player.busName()) &&
+           !released.hasExpired())
+        QThread::msleep(10);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                            "^Failed to create MPRIS proxy for "
                                            "\"org\\.mpris\\.MediaPlayer2\\.fleeting\" ")));
