@@ -312,7 +312,8 @@ void TestGpuMonitor::crashingNvidiaSmiReadsZero()
 {
     GpuFixture fixture;
     fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
-    fixture.tree.addProgram(QStringLiteral("nvidia-smi"), "#!/bin/sh\nkill -SEGV $$\n");
+    fixture.tree.addProgram(QStringLiteral("nvidia-smi"),
+                            "#!/bin/sh\nulimit -c 0\nkill -SEGV $$\n");
     fixture.gpu.detectGpus();
     QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi failed with exit code: 11");
 
