@@ -1,5 +1,7 @@
 #include "cpumonitor.h"
 
+#include "readingrules.h"
+
 #include "kernelfields.h"
 
 #include <QDir>
@@ -7,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+
+using namespace ReadingRules;
 
 namespace {
 
@@ -33,14 +37,6 @@ const std::array<QLatin1String, 2> kLegacySensors = {
     QLatin1String("/sys/class/thermal/thermal_zone0/temp"),
     QLatin1String("/sys/class/hwmon/hwmon0/temp1_input"),
 };
-
-bool assignIfDifferent(double &stored, double value)
-{
-    if (qFuzzyCompare(stored, value))
-        return false;
-    stored = value;
-    return true;
-}
 
 const ProcessorSensorDriver *processorDriver(const QByteArray &name)
 {

@@ -1,16 +1,18 @@
 #include "diskmonitor.h"
 
+#include "readingrules.h"
+
 #include "kernelfields.h"
 
-#include <QDateTime>
 #include <QStorageInfo>
 
 #include <array>
 
+using namespace ReadingRules;
+
 namespace {
 
 constexpr quint64 kSectorBytes = 512;
-constexpr double kRateCeiling = 1e11;
 
 // Whole disks of these kinds; a "p" marks the nvme and mmc partitions. Plain partitions such as
 // sda1 pass and are counted with their disk.
@@ -18,14 +20,6 @@ const std::array<QLatin1String, 6> kDiskPrefixes = {
     QLatin1String("sd"), QLatin1String("nvme"), QLatin1String("mmc"),
     QLatin1String("vd"), QLatin1String("xvd"),  QLatin1String("hd"),
 };
-
-bool assignIfDifferent(double &stored, double value)
-{
-    if (qFuzzyCompare(stored, value))
-        return false;
-    stored = value;
-    return true;
-}
 
 bool isCountedDisk(QByteArrayView name)
 {
@@ -45,22 +39,12 @@ double ratePerSecond(quint64 current, quint64 previous, qint64 elapsedMs)
     return double(delta) * 1000.0 / double(elapsedMs);
 }
 
-bool isPublishableRate(double rate)
-{
-    return rate > 0 && rate < kRateCeiling;
-}
-
 std::optional<DiskMonitor::VolumeSpace> queryRootVolume()
 {
     const QStorageInfo storage(QStringLiteral("/"));
     if (!storage.isValid())
         return std::nullopt;
     return DiskMonitor::VolumeSpace{storage.bytesTotal(), storage.bytesAvailable()};
-}
-
-qint64 wallClockMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace

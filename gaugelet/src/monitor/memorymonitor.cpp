@@ -1,16 +1,12 @@
 #include "memorymonitor.h"
 
+#include "readingrules.h"
+
 #include <QRegularExpression>
 
-namespace {
+using namespace ReadingRules;
 
-bool assignIfDifferent(double &stored, double value)
-{
-    if (qFuzzyCompare(stored, value))
-        return false;
-    stored = value;
-    return true;
-}
+namespace {
 
 double kibibytesToGibibytes(qint64 kibibytes)
 {

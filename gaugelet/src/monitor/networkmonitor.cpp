@@ -1,33 +1,22 @@
 #include "networkmonitor.h"
 
+#include "readingrules.h"
+
 #include "kernelfields.h"
 
-#include <QDateTime>
 #include <QNetworkInterface>
+
+using namespace ReadingRules;
 
 namespace {
 
-constexpr double kRateCeiling = 1e11;
 constexpr quint64 kCounterWrap = Q_UINT64_C(4294967296);
 constexpr QByteArrayView kDefaultDestination("00000000");
-
-bool assignIfDifferent(double &stored, double value)
-{
-    if (qFuzzyCompare(stored, value))
-        return false;
-    stored = value;
-    return true;
-}
 
 // A counter that went down is taken to have wrapped at 32 bits.
 quint64 counterDelta(quint64 current, quint64 previous)
 {
     return current >= previous ? current - previous : kCounterWrap - previous + current;
-}
-
-bool isPublishableRate(double rate)
-{
-    return rate > 0 && rate < kRateCeiling;
 }
 
 QString firstIpv4Address(const QList<QHostAddress> &addresses)
@@ -54,11 +43,6 @@ QList<NetworkMonitor::Interface> systemInterfaces()
                            flags.testFlag(QNetworkInterface::IsLoopBack), addresses});
     }
     return interfaces;
-}
-
-qint64 wallClockMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QtGlobal>
+
+// Rules every monitor applies to what it reads.
+namespace ReadingRules {
+
+// Rates at or above this are counter glitches, not traffic (100 GB/s).
+constexpr double RateCeiling = 1e11;
+
+// Stores the value when it differs (relative fuzzy comparison); true when it did.
+inline bool assignIfDifferent(double &stored, double value)
+{
+    if (qFuzzyCompare(stored, value))
+        return false;
+    stored = value;
+    return true;
+}
+
+inline bool isPublishableRate(double rate)
+{
+    return rate > 0 && rate < RateCeiling;
+}
+
+inline qint64 wallClockMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace ReadingRules
