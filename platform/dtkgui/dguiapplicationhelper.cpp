@@ -1,6 +1,7 @@
 #include "dguiapplicationhelper.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace Dtk {
 namespace Gui {
@@ -48,8 +49,10 @@ DGuiApplicationHelper::DGuiApplicationHelper(QObject *parent)
 
 DGuiApplicationHelper *DGuiApplicationHelper::instance()
 {
-    // Lives as long as the application; without one, as long as the process.
-    static DGuiApplicationHelper *helper = new DGuiApplicationHelper(qGuiApp);
+    // One per application, owned by it: a later application gets a fresh helper.
+    static QPointer<DGuiApplicationHelper> helper;
+    if (!helper)
+        helper = new DGuiApplicationHelper(qGuiApp);
     return helper;
 }
 
