@@ -12,9 +12,21 @@ namespace {
 
 using Items = QList<QPair<QString, QString>>;
 
+// Decodes the query the way a lyrics server does: as a form, where "+" stands for a space.
 Items queryItemsOf(const QUrl &url)
 {
-    return QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const auto formDecoded = [](QString text) {
+        return QUrl::fromPercentEncoding(
+            text.replace(QLatin1Char('+'), QLatin1Char(' ')).toLatin1());
+    };
+    Items items;
+    const QStringList pairs =
+        url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        items.append({formDecoded(pair.left(equals)), formDecoded(pair.mid(equals + 1))});
+    }
+    return items;
 }
 
 } // namespace
@@ -238,6 +250,12 @@ void TestNetworkLyricsClient::queryItems_data()
                  {a, QStringLiteral("AC/DC")},
                  {al, QStringLiteral("50% off")},
                  {d, QStringLiteral("1")}};
+    QTest::newRow("plus and escapes in values")
+        << QStringLiteral("C++ Love + Hate") << QStringLiteral("%41 B") << QStringLiteral("1+1=2")
+        << 0
+        << Items{{t, QStringLiteral("C++ Love + Hate")},
+                 {a, QStringLiteral("%41 B")},
+                 {al, QStringLiteral("1+1=2")}};
     QTest::newRow("non-latin") << QStringLiteral("晴天") << QStringLiteral("周杰伦") << QString()
                                << 269000
                                << Items{{t, QStringLiteral("晴天")},

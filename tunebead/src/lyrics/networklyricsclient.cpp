@@ -12,6 +12,13 @@ Q_LOGGING_CATEGORY(networkLyricsLog, "org.deepin.ds.dock.tunebead.networklyrics"
 
 namespace {
 
+// Lyrics servers decode the query as a form: a bare "+" would arrive as a space and "%41" as
+// "A", so every reserved character of a value goes out percent-encoded.
+QString formEncoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 const QByteArray kUserAgent = QByteArrayLiteral("DDE-Shell-Tunebead/2.0");
 constexpr qint64 kRateLimitSeconds = 60;
 constexpr qint64 kHistoryKeepSeconds = 300;
@@ -150,10 +157,10 @@ QUrl NetworkLyricsClient::lookupUrl(const QString &title, const QString &artist,
                                     const QString &album, int duration) const
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("track_name"), title);
-    query.addQueryItem(QStringLiteral("artist_name"), artist);
+    query.addQueryItem(QStringLiteral("track_name"), formEncoded(title));
+    query.addQueryItem(QStringLiteral("artist_name"), formEncoded(artist));
     if (!album.isEmpty())
-        query.addQueryItem(QStringLiteral("album_name"), album);
+        query.addQueryItem(QStringLiteral("album_name"), formEncoded(album));
     if (duration > 0 && roundedSeconds(duration) > 0)
         query.addQueryItem(QStringLiteral("duration"), QString::number(roundedSeconds(duration)));
 
