@@ -91,6 +91,15 @@ QStringList changedKeys(const QSignalSpy &spy)
     return keys;
 }
 
+// A data table of every listed key with its built-in default.
+void addDefaultRows()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected");
+    for (const auto &[key, value] : defaults())
+        QTest::newRow(qPrintable(key)) << key << value;
+}
+
 } // namespace
 
 // The staged descriptor must be found through DSG_DATA_DIRS for the backed cases.
@@ -157,10 +166,7 @@ bool TestGaugeletConfigManager::useNoDescriptor()
 
 void TestGaugeletConfigManager::inMemoryStartsAtDefaults_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QVariant>("expected");
-    for (const auto &[key, value] : defaults())
-        QTest::newRow(qPrintable(key)) << key << value;
+    addDefaultRows();
     QTest::newRow("version recorded") << QStringLiteral("_configVersion") << QVariant(2);
 }
 
@@ -360,10 +366,7 @@ void TestGaugeletConfigManager::messagesGoToTheDefaultCategory()
 
 void TestGaugeletConfigManager::descriptorDeclaresDefaults_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QVariant>("expected");
-    for (const auto &[key, value] : defaults())
-        QTest::newRow(qPrintable(key)) << key << value;
+    addDefaultRows();
     // Missing and zero mean the same: an unversioned store.
     QTest::newRow("_configVersion") << QStringLiteral("_configVersion") << QVariant(0);
 }
