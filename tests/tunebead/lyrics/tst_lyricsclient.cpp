@@ -354,33 +354,86 @@ void TestLyricsClient::parsing_data()
     QTest::addColumn<QList<ExpectedLine>>("lines");
 
     QTest::newRow("end times") << QByteArray("[00:05.20]Hello\n[00:07.00]World\n") << true
-                               << QList<ExpectedLine>{{5020, 6999, QStringLiteral("Hello")},
+                               << QList<ExpectedLine>{{5200, 6999, QStringLiteral("Hello")},
                                                       {7000, 12000, QStringLiteral("World")}};
-    QTest::newRow("fraction counts milliseconds")
-        << QByteArray("[01:02.5]a\n[01:02.50]b\n[01:02.500]c\n[1:02]d") << true
-        << QList<ExpectedLine>{{62005, 62049, QStringLiteral("a")},
-                               {62050, 62499, QStringLiteral("b")},
-                               {62500, 61999, QStringLiteral("c")},
-                               {62000, 67000, QStringLiteral("d")}};
-    QTest::newRow("first tag only")
-        << QByteArray("[00:01.00][00:09.00]Hi") << true
-        << QList<ExpectedLine>{{1000, 6000, QStringLiteral("[00:09.00]Hi")}};
-    QTest::newRow("tag alone marks synced")
-        << QByteArray("[00:03.00]\n[00:04.00]  \n") << true << QList<ExpectedLine>{};
+    QTest::newRow("no fraction") << QByteArray("[1:02]a") << true
+                                 << QList<ExpectedLine>{{62000, 67000, QStringLiteral("a")}};
+    QTest::newRow("one digit is tenths")
+        << QByteArray("[01:02.5]a\n[01:03.1]b") << true
+        << QList<ExpectedLine>{{62500, 63099, QStringLiteral("a")},
+                               {63100, 68100, QStringLiteral("b")}};
+    QTest::newRow("two digits are hundredths")
+        << QByteArray("[00:17.12]a\n[00:17.99]b\n[01:02.50]c") << true
+        << QList<ExpectedLine>{{17120, 17989, QStringLiteral("a")},
+                               {17990, 62499, QStringLiteral("b")},
+                               {62500, 67500, QStringLiteral("c")}};
+    QTest::newRow("three digits are milliseconds")
+        << QByteArray("[01:02.500]a\n[01:02.501]b\n[01:02.999]c") << true
+        << QList<ExpectedLine>{{62500, 62500, QStringLiteral("a")},
+                               {62501, 62998, QStringLiteral("b")},
+                               {62999, 67999, QStringLiteral("c")}};
+    QTest::newRow("long minutes") << QByteArray("[99:59.99]a\n[100:00.00]b\n[12345:00.5]c") << true
+                                  << QList<ExpectedLine>{
+                                         {5999990, 5999999, QStringLiteral("a")},
+                                         {6000000, 740700499, QStringLiteral("b")},
+                                         {740700500, 740705500, QStringLiteral("c")}};
+    QTest::newRow("several tags on one line")
+        << QByteArray("[00:12.00][00:45.00]Chorus\n[00:20.00]Verse\n") << true
+        << QList<ExpectedLine>{{12000, 19999, QStringLiteral("Chorus")},
+                               {20000, 44999, QStringLiteral("Verse")},
+                               {45000, 50000, QStringLiteral("Chorus")}};
+    QTest::newRow("several tags apart")
+        << QByteArray("[00:02.00] [00:01.00]\t Echo [00:03.00]") << true
+        << QList<ExpectedLine>{{1000, 1999, QStringLiteral("Echo [00:03.00]")},
+                               {2000, 7000, QStringLiteral("Echo [00:03.00]")}};
+    QTest::newRow("out of order, equal times keep file order")
+        << QByteArray("[00:05.00]b\n[00:01.00]a\n[00:01.00]a again\n[00:03.00]c\n") << true
+        << QList<ExpectedLine>{{1000, 999, QStringLiteral("a")},
+                               {1000, 2999, QStringLiteral("a again")},
+                               {3000, 4999, QStringLiteral("c")},
+                               {5000, 10000, QStringLiteral("b")}};
+    QTest::newRow("positive offset comes sooner")
+        << QByteArray("[ti:Song]\n[offset:+500]\n[00:01.00]a\n[00:02.00]b") << true
+        << QList<ExpectedLine>{{500, 1499, QStringLiteral("a")}, {1500, 6500, QStringLiteral("b")}};
+    QTest::newRow("negative offset comes later")
+        << QByteArray("[offset:-300]\n[00:01.00]a") << true
+        << QList<ExpectedLine>{{1300, 6300, QStringLiteral("a")}};
+    QTest::newRow("offset without sign, spaced")
+        << QByteArray("[OFFSET: 250 ]\n[00:01.00]a") << true
+        << QList<ExpectedLine>{{750, 5750, QStringLiteral("a")}};
+    QTest::newRow("offset past zero")
+        << QByteArray("[offset:+1500]\n[00:01.00]a\n[00:01.50]b\n[00:03.00]c") << true
+        << QList<ExpectedLine>{{0, -1, QStringLiteral("a")},
+                               {0, 1499, QStringLiteral("b")},
+                               {1500, 6500, QStringLiteral("c")}};
+    QTest::newRow("offset after timed lines ignored")
+        << QByteArray("[offset:100]\n[00:01.00]a\n[offset:+900]\n[00:02.00]b") << true
+        << QList<ExpectedLine>{{900, 1899, QStringLiteral("a")}, {1900, 6900, QStringLiteral("b")}};
+    QTest::newRow("malformed offset ignored")
+        << QByteArray("[offset:soon]\n[offset:99999999999]\n[offset:]\n[00:01.00]a") << true
+        << QList<ExpectedLine>{{1000, 6000, QStringLiteral("a")}};
+    QTest::newRow("enhanced word tags removed")
+        << QByteArray("[00:05.00]<00:05.00>Hello <00:05.50>world<00:06.20>\n"
+                      "[00:07.00]<00:07.00> <00:07.5>\n"
+                      "[00:08.00]a <b> <1:2> <00:09.00\n")
+        << true
+        << QList<ExpectedLine>{{5000, 7999, QStringLiteral("Hello world")},
+                               {8000, 13000, QStringLiteral("a <b> <1:2> <00:09.00")}};
+    QTest::newRow("tag-only lines mark synced")
+        << QByteArray("[00:03.00]\n[00:04.00]  \n[00:05.00][00:06.00]") << true
+        << QList<ExpectedLine>{};
     QTest::newRow("info tags ignored")
-        << QByteArray("[ti:Song]\n[ar:Band]\n[offset:+500]\n[00:01.00]go\n") << true
+        << QByteArray("[ti:Song]\n[ar:Band]\n[length:03:20]\n[00:01.00]go\n") << true
         << QList<ExpectedLine>{{1000, 6000, QStringLiteral("go")}};
-    QTest::newRow("file order and duplicates kept")
-        << QByteArray("[00:05.00]b\n[00:01.00]a\n[00:01.00]a\n") << true
-        << QList<ExpectedLine>{{5000, 999, QStringLiteral("b")},
-                               {1000, 999, QStringLiteral("a")},
-                               {1000, 6000, QStringLiteral("a")}};
+    QTest::newRow("duplicates kept")
+        << QByteArray("[00:01.00]a\n[00:01.00]a\n") << true
+        << QList<ExpectedLine>{{1000, 999, QStringLiteral("a")}, {1000, 6000, QStringLiteral("a")}};
     QTest::newRow("white space trimmed")
         << QByteArray("\n\n   [00:01.00]   padded text \t \n\n") << true
         << QList<ExpectedLine>{{1000, 6000, QStringLiteral("padded text")}};
     QTest::newRow("malformed tags ignored")
-        << QByteArray("[100:00.00]a\n[00:5]b\n[00:05.]c\n[00:05.1234]d\n[00:05:00]e\n"
-                      " x[00:05.00]f\n[０0:05]g\n")
+        << QByteArray("[123456:00.00]a\n[00:5]b\n[00:05.]c\n[00:05.1234]d\n[00:05:00]e\n"
+                      " x[00:05.00]f\n[０0:05]g\n[:05.00]h\n<00:05.00>i\n")
         << false << QList<ExpectedLine>{};
     QTest::newRow("plain text") << QByteArray("just words\nno tags") << false
                                 << QList<ExpectedLine>{};
@@ -518,25 +571,46 @@ void TestLyricsClient::fetchWithoutTitleKeepsRecord()
 
 void TestLyricsClient::currentIndexForPosition_data()
 {
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<qint64>("position");
     QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("before first") << qint64(999) << -1;
-    QTest::newRow("negative") << qint64(-5) << -1;
-    QTest::newRow("at first") << qint64(1000) << 0;
-    QTest::newRow("equal starts, last wins") << qint64(2000) << 2;
-    QTest::newRow("between") << qint64(2500) << 2;
-    QTest::newRow("at last") << qint64(3000) << 3;
-    QTest::newRow("long after") << qint64(999999999) << 3;
+    const QByteArray inOrder(
+        "[00:01.00]one\n[00:02.00]two\n[00:02.00]two again\n[00:03.00]three\n");
+    const QByteArray outOfOrder(
+        "[00:03.00]three\n[00:02.00]two\n[00:01.00]one\n[00:02.00]two again\n");
+    const struct
+    {
+        const char *name;
+        qint64 position;
+        int index;
+        const char *text;
+    } positions[] = {
+        {"before first", 999, -1, ""},         {"negative", -5, -1, ""},
+        {"at first", 1000, 0, "one"},          {"equal starts, last wins", 2000, 2, "two again"},
+        {"between", 2500, 2, "two again"},     {"at last", 3000, 3, "three"},
+        {"long after", 999999999, 3, "three"},
+    };
+    for (const auto &file :
+         {std::pair{"in order", inOrder}, std::pair{"out of order", outOfOrder}}) {
+        for (const auto &row : positions) {
+            QTest::addRow("%s, %s", file.first, row.name)
+                << file.second << qint64(row.position) << row.index << QString::fromUtf8(row.text);
+        }
+    }
 }
 
 void TestLyricsClient::currentIndexForPosition()
 {
+    QFETCH(QByteArray, content);
     QFETCH(qint64, position);
     QFETCH(int, index);
+    QFETCH(QString, text);
 
-    loadText("[00:01.00]one\n[00:02.00]two\n[00:02.00]two again\n[00:03.00]three\n");
+    loadText(content);
     QCOMPARE(m_client->currentIndexForPosition(position), index);
+    QCOMPARE(m_client->lineAt(index), text);
     const double duration =
         index < 0 ? 0.0 : m_client->endTimeAt(index) - m_client->startTimeAt(index);
     QCOMPARE(m_client->currentLyricDuration(position), duration);

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void fetchLyricsWithoutTitleDoesNothing();
     void networkFallback_data();
     void networkFallback();
+    void lateServerLyricsOfPreviousTrackAreDropped();
     void sameTrackReachesNetworkOncePerMinute();
     void fallbackNeedsBothSettings_data();
     void fallbackNeedsBothSettings();
@@ -54,7 +55,7 @@ void TestLyricsManager::init()
     m_tree->useAsHome();
     m_server = std::make_unique<LyricsTestServer>();
     QVERIFY(m_server->listen());
-    m_server->respondWith(LyricsTestServer::json(R"({"syncedLyrics":"[00:01.00]net"})"));
+    m_server->respondWith(LyricsTestServer::json(R"({"syncedLyrics":"[00:17.12]net"})"));
     m_manager = std::make_unique<LyricsManager>();
 }
 
@@ -207,7 +208,7 @@ void TestLyricsManager::networkFallback()
     QCOMPARE(network()->isLoading(), requests == 1);
     if (requests == 1) {
         QVERIFY(fetched.wait());
-        QCOMPARE(fetched.at(0).at(0).toString(), QStringLiteral("[00:01.00]net"));
+        QCOMPARE(fetched.at(0).at(0).toString(), QStringLiteral("[00:17.12]net"));
         const QUrlQuery query(m_server->requests().first().url);
         QCOMPARE(query.queryItemValue(QStringLiteral("track_name")), QStringLiteral("Song"));
         QCOMPARE(query.queryItemValue(QStringLiteral("artist_name")), artist);
@@ -216,8 +217,28 @@ void TestLyricsManager::networkFallback()
     }
     QTest::qWait(50);
     QCOMPARE(m_server->requestCount(), requests);
-    // Network text stays with the user interface; the local record is untouched.
-    QCOMPARE(client()->hasLyrics(), localFile.startsWith('['));
+    // Server lyrics are parsed like a file: two digits after the seconds are hundredths.
+    QCOMPARE(client()->lineCount(), localFile.startsWith('[') || requests == 1 ? 1 : 0);
+    if (requests == 1) {
+        QCOMPARE(client()->lineAt(0), QStringLiteral("net"));
+        QCOMPARE(client()->startTimeAt(0), 17120.0);
+        QCOMPARE(client()->lyrics().source, m_manager->lyricsServerUrl());
+    }
+}
+
+void TestLyricsManager::lateServerLyricsOfPreviousTrackAreDropped()
+{
+    QVERIFY(m_tree->writeFile(QStringLiteral("home/library/Other.lrc"), "[00:02.00]mine\n"));
+    enableNetwork();
+    QSignalSpy fetched(network(), &NetworkLyricsClient::lyricsFetched);
+
+    // The reply for the first track can only arrive once the second track has been loaded.
+    fetchTrack(QStringLiteral("Song"));
+    QVERIFY(network()->isLoading());
+    fetchTrack(QStringLiteral("Other"));
+    QVERIFY(fetched.wait());
+    QCOMPARE(client()->lineCount(), 1);
+    QCOMPARE(client()->lineAt(0), QStringLiteral("mine"));
 }
 
 void TestLyricsManager::sameTrackReachesNetworkOncePerMinute()

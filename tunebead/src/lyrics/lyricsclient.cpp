@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -70,9 +71,9 @@ bool isAsciiDigit(QChar c)
 }
 
 // Reads a run of at most maxDigits ASCII digits at pos; the count read goes to digits.
-int readNumber(QStringView text, qsizetype &pos, int maxDigits, int &digits)
+qint64 readNumber(QStringView text, qsizetype &pos, int maxDigits, int &digits)
 {
-    int value = 0;
+    qint64 value = 0;
     digits = 0;
     while (pos < text.size() && digits < maxDigits && isAsciiDigit(text[pos])) {
         value = value * 10 + (text[pos].unicode() - u'0');
@@ -82,43 +83,105 @@ int readNumber(QStringView text, qsizetype &pos, int maxDigits, int &digits)
     return value;
 }
 
+// Long mixes run past 99 minutes; more digits than this are not a time.
+constexpr int kMaxMinuteDigits = 5;
+// The fraction is decimal: its width says whether it counts tenths, hundredths or milliseconds.
+constexpr int kFractionScale[] = {0, 100, 10, 1};
+constexpr int kMaxFractionDigits = 3;
+
 struct TimeTag
 {
-    int startMs;
+    qint64 startMs;
     qsizetype length;
 };
 
-// The leading "[m:ss]", "[mm:ss.f]" ... "[mm:ss.fff]" tag of a line. The fraction counts
-// milliseconds whatever its width, so [01:02.5] is 62005 ms.
-std::optional<TimeTag> leadingTimeTag(QStringView line)
+// A "[m:ss]", "[mm:ss.f]" ... "[mmmmm:ss.fff]" tag at pos; word tags use '<' and '>' instead.
+std::optional<TimeTag> timeTagAt(QStringView text, qsizetype pos, QChar open, QChar close)
 {
-    if (line.isEmpty() || line[0] != QLatin1Char('['))
-        return std::nullopt;
-    qsizetype pos = 1;
-    int digits = 0;
-    const int minutes = readNumber(line, pos, 2, digits);
-    if (digits == 0 || pos >= line.size() || line[pos] != QLatin1Char(':'))
+    const qsizetype begin = pos;
+    if (pos >= text.size() || text[pos] != open)
         return std::nullopt;
     ++pos;
-    const int seconds = readNumber(line, pos, 2, digits);
-    if (digits != 2 || pos >= line.size())
+    int digits = 0;
+    const qint64 minutes = readNumber(text, pos, kMaxMinuteDigits, digits);
+    if (digits == 0 || pos >= text.size() || text[pos] != QLatin1Char(':'))
         return std::nullopt;
-    int fraction = 0;
-    if (line[pos] == QLatin1Char('.')) {
+    ++pos;
+    const qint64 seconds = readNumber(text, pos, 2, digits);
+    if (digits != 2 || pos >= text.size())
+        return std::nullopt;
+    qint64 fractionMs = 0;
+    if (text[pos] == QLatin1Char('.')) {
         ++pos;
-        fraction = readNumber(line, pos, 3, digits);
-        if (digits == 0 || pos >= line.size())
+        const qint64 fraction = readNumber(text, pos, kMaxFractionDigits, digits);
+        if (digits == 0 || pos >= text.size())
             return std::nullopt;
+        fractionMs = fraction * kFractionScale[digits];
     }
-    if (line[pos] != QLatin1Char(']'))
+    if (text[pos] != close)
         return std::nullopt;
-    return TimeTag{minutes * 60000 + seconds * 1000 + fraction, pos + 1};
+    return TimeTag{minutes * 60000 + seconds * 1000 + fractionMs, pos + 1 - begin};
+}
+
+struct LineTags
+{
+    QVarLengthArray<qint64, 4> startsMs;
+    QStringView rest;
+};
+
+// Every time tag at the start of the line ("[00:12.00][00:45.00]Chorus" sings twice).
+LineTags leadingTimeTags(QStringView line)
+{
+    LineTags tags;
+    qsizetype pos = 0;
+    while (const std::optional<TimeTag> tag =
+               timeTagAt(line, pos, QLatin1Char('['), QLatin1Char(']'))) {
+        tags.startsMs.append(tag->startMs);
+        pos += tag->length;
+        while (pos < line.size() && line[pos].isSpace())
+            ++pos;
+    }
+    tags.rest = line.mid(pos);
+    return tags;
+}
+
+// Enhanced LRC times single words ("<00:05.50>"); only the words are shown.
+QString withoutWordTags(QStringView text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return text.trimmed().toString();
+    QString words;
+    words.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const std::optional<TimeTag> tag = timeTagAt(text, pos, QLatin1Char('<'), QLatin1Char('>'));
+        if (tag) {
+            pos += tag->length;
+            continue;
+        }
+        words.append(text[pos]);
+        ++pos;
+    }
+    return words.trimmed();
+}
+
+// "[offset:+500]": milliseconds by which the lyrics come sooner.
+std::optional<int> offsetTag(QStringView line)
+{
+    static const QString prefix = QStringLiteral("[offset:");
+    if (!line.startsWith(prefix, Qt::CaseInsensitive) || !line.endsWith(QLatin1Char(']')))
+        return std::nullopt;
+    bool ok = false;
+    const int offset =
+        line.mid(prefix.size(), line.size() - prefix.size() - 1).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(offset) : std::nullopt;
 }
 
 struct ParsedLrc
 {
     bool synced = false;
     QList<LyricLine> lines;
+    qint64 offsetMs = 0;
 };
 
 void addLine(ParsedLrc &parsed, QStringView segment)
@@ -126,13 +189,29 @@ void addLine(ParsedLrc &parsed, QStringView segment)
     const QStringView line = segment.trimmed();
     if (line.isEmpty())
         return;
-    const std::optional<TimeTag> tag = leadingTimeTag(line);
-    if (!tag)
+    const LineTags tags = leadingTimeTags(line);
+    if (tags.startsMs.isEmpty()) {
+        // Once lines are timed, a late offset would shift only some of them.
+        if (const std::optional<int> offset = offsetTag(line); offset && !parsed.synced)
+            parsed.offsetMs = *offset;
         return;
+    }
     parsed.synced = true;
-    const QStringView text = line.mid(tag->length).trimmed();
-    if (!text.isEmpty())
-        parsed.lines.append(LyricLine{double(tag->startMs), 0.0, text.toString()});
+    const QString text = withoutWordTags(tags.rest);
+    if (text.isEmpty())
+        return;
+    for (const qint64 startMs : tags.startsMs) {
+        const qint64 shifted = qMax<qint64>(0, startMs - parsed.offsetMs);
+        parsed.lines.append(LyricLine{double(shifted), 0.0, text});
+    }
+}
+
+// Stable, so lines sung at the same time keep the file's order.
+void sortByStartTime(QList<LyricLine> &lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const LyricLine &a, const LyricLine &b) {
+        return a.startTime < b.startTime;
+    });
 }
 
 void assignEndTimes(QList<LyricLine> &lines)
@@ -143,7 +222,7 @@ void assignEndTimes(QList<LyricLine> &lines)
         lines.last().endTime = lines.last().startTime + kLastLineLength;
 }
 
-// LF, CRLF and old CR-only files all end lines; only the first time tag of a line counts.
+// LF, CRLF and old CR-only files all end lines.
 ParsedLrc parseLrc(QStringView text)
 {
     ParsedLrc parsed;
@@ -156,6 +235,7 @@ ParsedLrc parseLrc(QStringView text)
         }
     }
     addLine(parsed, text.mid(start));
+    sortByStartTime(parsed.lines);
     assignEndTimes(parsed.lines);
     return parsed;
 }
@@ -415,14 +495,18 @@ bool LyricsClient::loadFile(const QString &path)
     }
 
     // Invalid sequences become U+FFFD and a leading BOM is dropped by the decoder.
-    const QString text = QString::fromUtf8(bytes);
+    return loadText(QString::fromUtf8(bytes), info.absoluteFilePath());
+}
+
+bool LyricsClient::loadText(const QString &text, const QString &source)
+{
     if (QStringView(text).trimmed().isEmpty())
         return false;
 
     ParsedLrc parsed = parseLrc(text);
     m_lyrics.lines = std::move(parsed.lines);
     m_lyrics.synced = parsed.synced;
-    m_lyrics.source = info.absoluteFilePath();
+    m_lyrics.source = source;
     qCDebug(lyricsClientLog).noquote()
         << "Loaded" << m_lyrics.lines.size() << "lines from" << m_lyrics.source;
     Q_EMIT hasLyricsChanged();

@@ -24,8 +24,9 @@ struct LyricsData
     QString album;
     int duration = 0;
     bool synced = false;
-    // Absolute path of the file the lines came from.
+    // Absolute path of the file the lines came from, or the lyrics server's address.
     QString source;
+    // Ordered by start time.
     QList<LyricLine> lines;
 };
 
@@ -68,6 +69,9 @@ public:
     bool hasLyrics() const { return !m_lyrics.lines.isEmpty(); }
 
     const LyricsData &lyrics() const { return m_lyrics; }
+    // Takes LRC text that did not come from a file (the lyrics server) as the current lyrics,
+    // parsed as a file would be; false, with the record untouched, when the text is blank.
+    bool loadText(const QString &text, const QString &source);
 
     Q_INVOKABLE void fetch();
     Q_INVOKABLE int currentIndexForPosition(qint64 positionMs) const;

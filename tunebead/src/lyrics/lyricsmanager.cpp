@@ -30,6 +30,8 @@ LyricsManager::LyricsManager(QObject *parent)
     });
     connect(m_lyricsClient, &LyricsClient::isLoadingChanged, this,
             &LyricsManager::tryNetworkFallback);
+    connect(m_networkClient, &NetworkLyricsClient::lyricsFetched, this,
+            &LyricsManager::takeNetworkLyrics);
 }
 
 QObject *LyricsManager::lyricsClient() const
@@ -100,6 +102,20 @@ void LyricsManager::tryNetworkFallback()
         m_lyricsClient->hasLyrics())
         return;
     qCDebug(lyricsManagerLog) << "No local lyrics found, trying network...";
-    m_networkClient->fetch(m_lyricsClient->title(), m_lyricsClient->artist(),
-                           m_lyricsClient->album(), m_lyricsClient->duration());
+    if (m_networkClient->fetch(m_lyricsClient->title(), m_lyricsClient->artist(),
+                               m_lyricsClient->album(), m_lyricsClient->duration()))
+        m_networkTrack = currentTrack();
+}
+
+void LyricsManager::takeNetworkLyrics(const QString &lrcContent)
+{
+    // A reply that arrives after the track changed belongs to the previous track.
+    if (m_networkTrack != currentTrack())
+        return;
+    m_lyricsClient->loadText(lrcContent, m_lyricsServerUrl);
+}
+
+QString LyricsManager::currentTrack() const
+{
+    return m_lyricsClient->title() + QStringLiteral("||") + m_lyricsClient->artist();
 }

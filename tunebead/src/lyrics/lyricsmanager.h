@@ -46,9 +46,14 @@ Q_SIGNALS:
 
 private:
     void tryNetworkFallback();
+    // Server lyrics go through the same parser as files and become the client's lines.
+    void takeNetworkLyrics(const QString &lrcContent);
+    QString currentTrack() const;
 
     LyricsClient *m_lyricsClient = nullptr;
     NetworkLyricsClient *m_networkClient = nullptr;
     bool m_enableNetworkLyrics = false;
     QString m_lyricsServerUrl;
+    // Title||artist of the last lookup sent to the server.
+    QString m_networkTrack;
 };
