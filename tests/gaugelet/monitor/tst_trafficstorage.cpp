@@ -82,6 +82,14 @@ struct TrafficFixture
 
 const QByteArray kSentinel = "{\"date\": \"sentinel\"}";
 
+// The day the store believes it is, through its date seam, so a run across midnight cannot
+// change it between the test and the code.
+const QDate kToday(2026, 3, 14);
+QDate fixedToday()
+{
+    return kToday;
+}
+
 } // namespace
 
 class TestTrafficStorage : public QObject
@@ -91,6 +99,7 @@ class TestTrafficStorage : public QObject
 private slots:
     void initTestCase();
     void firstStartWritesToday();
+    void defaultDateIsLocalToday();
     void continuesTodaysCount();
     void resetsEarlierDay();
     void storedCount_data();
@@ -111,21 +120,34 @@ void TestTrafficStorage::firstStartWritesToday()
 {
     TrafficFixture fixture;
 
-    TrafficStorage storage;
+    TrafficStorage storage(&fixedToday);
 
     QCOMPARE(storage.storagePath(), fixture.storePath());
     QCOMPARE(storage.todayTraffic(), 0ULL);
-    const QJsonObject expected{{QStringLiteral("date"), isoDate(QDate::currentDate())},
+    const QJsonObject expected{{QStringLiteral("date"), isoDate(kToday)},
                                {QStringLiteral("traffic"), 0.0}};
     QCOMPARE(fixture.readStore(), QJsonDocument(expected).toJson(QJsonDocument::Indented));
     QCOMPARE(fixture.storeDirectoryEntries(), QStringList{QStringLiteral("traffic_data.json")});
 }
 
+// Without the seam the store takes the local calendar date; midnight may pass meanwhile.
+void TestTrafficStorage::defaultDateIsLocalToday()
+{
+    TrafficFixture fixture;
+    const QDate before = QDate::currentDate();
+
+    TrafficStorage storage;
+
+    const QDate after = QDate::currentDate();
+    const QString stored = fixture.storedObject().value(QStringLiteral("date")).toString();
+    QVERIFY2(stored == isoDate(before) || stored == isoDate(after), qPrintable(stored));
+}
+
 void TestTrafficStorage::continuesTodaysCount()
 {
     TrafficFixture fixture;
-    fixture.writeStore(storeText(QDate::currentDate(), "5000000"));
-    TrafficStorage storage;
+    fixture.writeStore(storeText(kToday, "5000000"));
+    TrafficStorage storage(&fixedToday);
     QCOMPARE(storage.todayTraffic(), 0ULL);
     QSignalSpy spy(&storage, &TrafficStorage::todayTrafficChanged);
 
@@ -137,19 +159,17 @@ void TestTrafficStorage::continuesTodaysCount()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(storage.todayTraffic(), 5001000ULL);
     QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 5001000.0);
-    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(),
-             isoDate(QDate::currentDate()));
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(), isoDate(kToday));
 }
 
 void TestTrafficStorage::resetsEarlierDay()
 {
     TrafficFixture fixture;
-    fixture.writeStore(storeText(QDate::currentDate().addDays(-1), "5000000"));
+    fixture.writeStore(storeText(kToday.addDays(-1), "5000000"));
 
-    TrafficStorage storage;
+    TrafficStorage storage(&fixedToday);
 
-    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(),
-             isoDate(QDate::currentDate()));
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(), isoDate(kToday));
     QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 0.0);
     storage.updateFromProcNetDev(100, 50);
     storage.updateFromProcNetDev(1100, 50);
@@ -161,7 +181,7 @@ void TestTrafficStorage::storedCount_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<qulonglong>("stored");
 
-    const QDate today = QDate::currentDate();
+    const QDate today = kToday;
     QTest::newRow("whole number") << storeText(today, "1234") << 1234ULL;
     QTest::newRow("fraction truncated") << storeText(today, "1234.99") << 1234ULL;
     QTest::newRow("number as text") << storeText(today, "\"1234\"") << 0ULL;
@@ -180,7 +200,7 @@ void TestTrafficStorage::storedCount()
     QFETCH(qulonglong, stored);
     TrafficFixture fixture;
     fixture.writeStore(text);
-    TrafficStorage storage;
+    TrafficStorage storage(&fixedToday);
 
     storage.updateFromProcNetDev(500, 500);
     storage.updateFromProcNetDev(505, 505);
@@ -192,7 +212,7 @@ void TestTrafficStorage::storedCount()
 void TestTrafficStorage::totalBelowBaselineAddsNothing()
 {
     TrafficFixture fixture;
-    TrafficStorage storage;
+    TrafficStorage storage(&fixedToday);
     storage.updateFromProcNetDev(1000, 0);
     storage.updateFromProcNetDev(1500, 0);
     QCOMPARE(storage.todayTraffic(), 500ULL);
@@ -211,7 +231,7 @@ void TestTrafficStorage::totalBelowBaselineAddsNothing()
 void TestTrafficStorage::equalTotalsSaveOnce()
 {
     TrafficFixture fixture;
-    TrafficStorage storage;
+    TrafficStorage storage(&fixedToday);
     QSignalSpy spy(&storage, &TrafficStorage::todayTrafficChanged);
     storage.updateFromProcNetDev(100, 50);
     storage.updateFromProcNetDev(1100, 50);
@@ -229,8 +249,8 @@ void TestTrafficStorage::equalTotalsSaveOnce()
 void TestTrafficStorage::saveIsNeverHalfWritten()
 {
     TrafficFixture fixture;
-    fixture.writeStore(storeText(QDate::currentDate(), "5000000"));
-    TrafficStorage storage;
+    fixture.writeStore(storeText(kToday, "5000000"));
+    TrafficStorage storage(&fixedToday);
     storage.updateFromProcNetDev(100, 50);
     const QByteArray before = fixture.readStore();
 
@@ -253,7 +273,7 @@ void TestTrafficStorage::saveIsNeverHalfWritten()
 void TestTrafficStorage::midnightStartsNewDay()
 {
     TrafficFixture fixture;
-    QDate day(2026, 3, 14);
+    QDate day = kToday;
     fixture.writeStore(storeText(day, "500"));
     TrafficStorage storage([&day] { return day; });
     storage.updateFromProcNetDev(100, 0);
