@@ -13,7 +13,7 @@ packages=(
     dbus dbus-daemon xvfb xauth python3
     googletest libbenchmark-dev
     cava pulseaudio pulseaudio-utils
-    mpv mpv-mpris sox
+    mpv mpv-mpris sox playerctl
 )
 
 sudo_cmd=()

@@ -103,6 +103,20 @@ bool PlayerProcess::publish()
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
+bool PlayerProcess::ownName(const QString &name)
+{
+    const QString busName = RootInterface + QLatin1Char('.') + name;
+    const QDBusMessage reply = order(QStringLiteral("OwnName"), {busName});
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
+bool PlayerProcess::releaseName(const QString &name)
+{
+    const QString busName = RootInterface + QLatin1Char('.') + name;
+    const QDBusMessage reply = order(QStringLiteral("ReleaseName"), {busName});
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
 QStringList PlayerProcess::calls()
 {
     return order(QStringLiteral("Calls")).arguments().value(0).toStringList();

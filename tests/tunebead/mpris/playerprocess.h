@@ -36,6 +36,9 @@ public:
     bool emitSeeked(qint64 position);
     bool failGetAll(bool fail);
     bool publish();
+    // Owns or releases a further name ("org.mpris.MediaPlayer2.<name>") on the same connection.
+    bool ownName(const QString &name);
+    bool releaseName(const QString &name);
     QStringList calls();
     bool clearCalls();
 

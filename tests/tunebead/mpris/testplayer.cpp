@@ -218,6 +218,13 @@ bool TestPlayer::handleControl(const QDBusMessage &message, const QDBusConnectio
         m_calls.clear();
     } else if (member == QLatin1String("Publish")) {
         reply.append(publish(connection));
+    } else if (member == QLatin1String("OwnName")) {
+        reply.append(
+            connection.interface()->registerService(arguments.value(0).toString()).value() ==
+            QDBusConnectionInterface::ServiceRegistered);
+    } else if (member == QLatin1String("ReleaseName")) {
+        reply.append(
+            connection.interface()->unregisterService(arguments.value(0).toString()).value());
     } else {
         return false;
     }

@@ -8,7 +8,8 @@
 // A scriptable MPRIS player for the tests, run as a process of its own: serves the root and
 // Player interfaces with org.freedesktop.DBus.Properties at "/org/mpris/MediaPlayer2", records
 // every call it receives, and takes orders on the interface "org.tunebead.test.Player" at the
-// same path (change or drop properties, emit raw signals, fail "GetAll", own its name).
+// same path (change or drop properties, emit raw signals, fail "GetAll", own or release its name
+// and further names).
 class TestPlayer : public QDBusVirtualObject
 {
     Q_OBJECT

@@ -34,6 +34,15 @@ QVariantMap status(const QString &playbackStatus)
     return {{QStringLiteral("PlaybackStatus"), playbackStatus}};
 }
 
+// Names are handled in the order the bus announces them: once a player started after them is
+// known, the controller has handled every earlier name.
+bool allNamesHandled(MprisController &controller, PlayerProcess &sentinel)
+{
+    if (!sentinel.start())
+        return false;
+    return QTest::qWaitFor([&] { return controller.isPlayerBusValid(sentinel.busName()); });
+}
+
 QVariantMap capabilities(bool canControl, bool canPlay)
 {
     return {{QStringLiteral("CanControl"), canControl}, {QStringLiteral("CanPlay"), canPlay}};
@@ -73,6 +82,11 @@ private Q_SLOTS:
     void setPosition_needsTrackIdPath();
     void identity_fallsBackToBusName_data();
     void identity_fallsBackToBusName();
+    void namesOfOneConnection_areOnePlayer_data();
+    void namesOfOneConnection_areOnePlayer();
+    void baseNameReleasedFirst_playerGoesOnUnderInstanceName();
+    void selectionByInstanceName_selectsPlayer();
+    void mirroringProxy_neverListedNorChosen();
 };
 
 void TestMprisController::initTestCase()
@@ -561,6 +575,104 @@ void TestMprisController::identity_fallsBackToBusName()
     controller.scan();
 
     QCOMPARE(controller.activePlayerIdentity(), expected);
+}
+
+void TestMprisController::namesOfOneConnection_areOnePlayer_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("base first") << QStringList{QStringLiteral("vlc"),
+                                               QStringLiteral("vlc.instance42")};
+    QTest::newRow("instance first")
+        << QStringList{QStringLiteral("vlc.instance42"), QStringLiteral("vlc")};
+}
+
+void TestMprisController::namesOfOneConnection_areOnePlayer()
+{
+    QFETCH(QStringList, order);
+    MprisController controller;
+    controller.scan();
+    PlayerProcess vlc(QStringLiteral("vlc"),
+                      {QStringLiteral("--defer"), QStringLiteral("--status=Playing")});
+    QVERIFY(vlc.start());
+    for (const QString &name : order)
+        QVERIFY(vlc.ownName(name));
+    PlayerProcess sentinel(QStringLiteral("sentinel"));
+    QVERIFY(allNamesHandled(controller, sentinel));
+
+    QCOMPARE(controller.playerBusNames(),
+             QStringList({busName(QStringLiteral("sentinel")), busName(QStringLiteral("vlc"))}));
+    QCOMPARE(controller.activePlayerBusName(), busName(QStringLiteral("vlc")));
+    QVERIFY(controller.isPlayerBusValid(busName(QStringLiteral("vlc.instance42"))));
+    QVERIFY(vlc.clearCalls());
+    controller.playPause();
+    QTRY_VERIFY(vlc.calls().contains(QStringLiteral("PlayPause")));
+}
+
+void TestMprisController::baseNameReleasedFirst_playerGoesOnUnderInstanceName()
+{
+    MprisController controller;
+    controller.scan();
+    PlayerProcess vlc(QStringLiteral("vlc"),
+                      {QStringLiteral("--defer"), QStringLiteral("--status=Playing")});
+    QVERIFY(vlc.start());
+    QVERIFY(vlc.ownName(QStringLiteral("vlc")));
+    QVERIFY(vlc.ownName(QStringLiteral("vlc.instance7")));
+    PlayerProcess sentinel(QStringLiteral("sentinel"));
+    QVERIFY(allNamesHandled(controller, sentinel));
+    QSignalSpy playersChanged(&controller, &MprisController::playersChanged);
+    const QString instance = busName(QStringLiteral("vlc.instance7"));
+
+    QVERIFY(vlc.releaseName(QStringLiteral("vlc")));
+    QTRY_COMPARE(controller.activePlayerBusName(), instance);
+    QCOMPARE(controller.playerBusNames(),
+             QStringList({busName(QStringLiteral("sentinel")), instance}));
+    QCOMPARE(playersChanged.count(), 1);
+    QVERIFY(vlc.clearCalls());
+    controller.next();
+    QTRY_VERIFY(vlc.calls().contains(QStringLiteral("Next")));
+
+    QVERIFY(vlc.releaseName(QStringLiteral("vlc.instance7")));
+    QTRY_VERIFY(!controller.isPlayerBusValid(instance));
+    QCOMPARE(controller.playerBusNames(), QStringList{busName(QStringLiteral("sentinel"))});
+}
+
+void TestMprisController::selectionByInstanceName_selectsPlayer()
+{
+    MprisController controller;
+    controller.scan();
+    PlayerProcess vlc(QStringLiteral("vlc"), {QStringLiteral("--defer")});
+    QVERIFY(vlc.start());
+    QVERIFY(vlc.ownName(QStringLiteral("vlc")));
+    QVERIFY(vlc.ownName(QStringLiteral("vlc.instance9")));
+    PlayerProcess playing(QStringLiteral("playing"), {QStringLiteral("--status=Playing")});
+    QVERIFY(allNamesHandled(controller, playing));
+    QCOMPARE(controller.activePlayerBusName(), playing.busName());
+
+    controller.setSelectedPlayerBus(busName(QStringLiteral("vlc.instance9")));
+
+    QCOMPARE(controller.activePlayerBusName(), busName(QStringLiteral("vlc")));
+}
+
+void TestMprisController::mirroringProxy_neverListedNorChosen()
+{
+    PlayerProcess early(QStringLiteral("playerctld"), {QStringLiteral("--status=Playing")});
+    QVERIFY(early.start());
+    MprisController controller;
+    controller.scan();
+    QCOMPARE(controller.playerBusNames(), QStringList());
+    QVERIFY(!controller.hasActivePlayer());
+    early.quit();
+
+    PlayerProcess real(QStringLiteral("real"));
+    QVERIFY(real.start());
+    PlayerProcess late(QStringLiteral("playerctld"), {QStringLiteral("--status=Playing")});
+    QVERIFY(late.start());
+    PlayerProcess sentinel(QStringLiteral("sentinel"));
+    QVERIFY(allNamesHandled(controller, sentinel));
+
+    QCOMPARE(controller.playerBusNames(), QStringList({real.busName(), sentinel.busName()}));
+    QVERIFY(!controller.isPlayerBusValid(late.busName()));
+    QVERIFY(controller.activePlayerBusName() != late.busName());
 }
 
 QTEST_GUILESS_MAIN(TestMprisController)

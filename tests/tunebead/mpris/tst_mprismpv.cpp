@@ -1,8 +1,11 @@
 #include "mpris/mpriscontroller.h"
 #include "mpris/mprisplayerproxy.h"
 
+#include "playerprocess.h"
 #include "testenvironment.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void discovery_findsMpv();
+    void playerctld_isNoSecondPlayer();
     void metadata_asMpvReportsIt();
     void playPause_togglesStatus();
     void seek_and_setPosition_movePosition();
@@ -89,6 +93,34 @@ void TestMprisMpv::discovery_findsMpv()
         m_controller.activePlayerBusName().startsWith(QLatin1String("org.mpris.MediaPlayer2.mpv")));
     QCOMPARE(m_controller.playerBusNames(), QStringList{m_controller.activePlayerBusName()});
     QCOMPARE(m_controller.activePlayerIdentity(), QStringLiteral("mpv"));
+}
+
+// playerctld mirrors the player that was active last, mpv here: one player, and it is mpv.
+void TestMprisMpv::playerctld_isNoSecondPlayer()
+{
+    const QString playerctld = QStandardPaths::findExecutable(QStringLiteral("playerctld"));
+    QVERIFY2(!playerctld.isEmpty(), "playerctld is missing (Debian package playerctl)");
+    const QString mpvName = m_controller.activePlayerBusName();
+    QProcess daemon;
+    daemon.setProgram(playerctld);
+    daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.start();
+    QVERIFY(daemon.waitForStarted());
+    const QString proxyName = QStringLiteral("org.mpris.MediaPlayer2.playerctld");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(proxyName), PlayerTimeoutMs);
+    PlayerProcess sentinel(QStringLiteral("sentinel"));
+    QVERIFY(sentinel.start());
+    QTRY_VERIFY(m_controller.isPlayerBusValid(sentinel.busName()));
+
+    QCOMPARE(m_controller.playerBusNames(), QStringList({mpvName, sentinel.busName()}));
+    QCOMPARE(m_controller.activePlayerBusName(), mpvName);
+    QCOMPARE(m_controller.activePlayerIdentity(), QStringLiteral("mpv"));
+    daemon.terminate();
+    QVERIFY(daemon.waitForFinished());
+    sentinel.quit();
+    QTRY_VERIFY(!m_controller.isPlayerBusValid(sentinel.busName()));
 }
 
 void TestMprisMpv::metadata_asMpvReportsIt()

@@ -27,6 +27,14 @@ QDBusMessage blockingCall(const QDBusMessage &call)
     return QDBusConnection::sessionBus().call(call, QDBus::Block, MprisReplyTimeoutMs);
 }
 
+// Proxies that mirror whichever player was active last: listing them would show that player
+// twice and name the proxy as the player.
+const QStringList kMirroringProxies = {
+    QStringLiteral("org.mpris.MediaPlayer2.playerctld"),
+};
+
+const QRegularExpression kInstanceSuffix(QStringLiteral("\\.instance[^.]*$"));
+
 std::optional<QStringList> registeredBusNames()
 {
     const QDBusReply<QStringList> reply = blockingCall(QDBusMessage::createMethodCall(
@@ -34,6 +42,26 @@ std::optional<QStringList> registeredBusNames()
     if (!reply.isValid())
         return std::nullopt;
     return reply.value();
+}
+
+QString nameOwner(const QString &busName)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(DBUS_SERVICE, DBUS_PATH, DBUS_INTERFACE,
+                                                       QStringLiteral("GetNameOwner"));
+    call << busName;
+    const QDBusReply<QString> reply = blockingCall(call);
+    return reply.isValid() ? reply.value() : QString();
+}
+
+// A player's name is its name without an ".instance…" suffix when it has one, else the first
+// name seen.
+QString preferredName(const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (!kInstanceSuffix.match(name).hasMatch())
+            return name;
+    }
+    return names.value(0);
 }
 
 QString readIdentity(const QString &busName)
@@ -121,15 +149,19 @@ MprisController::~MprisController()
 
 void MprisController::scan()
 {
-    if (const auto names = registeredBusNames()) {
-        for (const QString &name : *names) {
-            if (name.startsWith(MPRIS_PREFIX))
-                addPlayer(name);
-        }
-    }
+    // Subscribe first: a player that appears while the names are listed is then announced.
     QDBusConnection::sessionBus().connect(DBUS_SERVICE, DBUS_PATH, DBUS_INTERFACE,
                                           QStringLiteral("NameOwnerChanged"), this,
                                           SLOT(onNameOwnerChanged(QString, QString, QString)));
+    if (const auto names = registeredBusNames()) {
+        for (const QString &name : *names) {
+            if (!name.startsWith(MPRIS_PREFIX))
+                continue;
+            const QString owner = nameOwner(name);
+            if (!owner.isEmpty())
+                nameAppeared(name, owner);
+        }
+    }
     updateActivePlayer();
 }
 
@@ -155,7 +187,7 @@ QStringList MprisController::playerBusNames() const
 
 bool MprisController::isPlayerBusValid(const QString &busName) const
 {
-    return m_players.contains(busName);
+    return m_players.contains(playerKeyOf(busName));
 }
 
 void MprisController::setSelectedPlayerBus(const QString &busName)
@@ -320,23 +352,98 @@ void MprisController::onNameOwnerChanged(const QString &name, const QString &old
 {
     if (!name.startsWith(MPRIS_PREFIX))
         return;
+    bool changed = true;
     if (!newOwner.isEmpty() && oldOwner.isEmpty())
-        addPlayer(name);
+        changed = nameAppeared(name, newOwner);
     else if (newOwner.isEmpty() && !oldOwner.isEmpty())
-        removePlayer(name);
-    Q_EMIT playersChanged();
+        changed = nameVanished(name);
+    else if (m_ownerOfName.contains(name))
+        m_ownerOfName.insert(name, newOwner);
+    if (changed)
+        Q_EMIT playersChanged();
     updateActivePlayer();
 }
 
-void MprisController::addPlayer(const QString &busName)
+// Whether the list of players changed: a further name of a known player changes it only when
+// it becomes the player's name.
+bool MprisController::nameAppeared(const QString &busName, const QString &owner)
+{
+    if (isMirroringProxy(busName) || m_ownerOfName.contains(busName))
+        return false;
+    const QStringList sameOwner = namesOwnedBy(owner);
+    if (sameOwner.isEmpty()) {
+        if (!addPlayer(busName))
+            return true;
+        m_names.append(busName);
+        m_ownerOfName.insert(busName, owner);
+        return true;
+    }
+    const QString current = preferredName(sameOwner);
+    m_names.append(busName);
+    m_ownerOfName.insert(busName, owner);
+    const QString preferred = preferredName(namesOwnedBy(owner));
+    if (preferred == current)
+        return false;
+    renamePlayer(current, preferred);
+    return true;
+}
+
+bool MprisController::nameVanished(const QString &busName)
+{
+    const QString owner = m_ownerOfName.take(busName);
+    m_names.removeAll(busName);
+    if (owner.isEmpty()) {
+        removePlayer(busName);
+        return true;
+    }
+    const QStringList remaining = namesOwnedBy(owner);
+    if (remaining.isEmpty()) {
+        removePlayer(busName);
+        return true;
+    }
+    if (!m_players.contains(busName))
+        return false;
+    renamePlayer(busName, preferredName(remaining));
+    return true;
+}
+
+bool MprisController::isMirroringProxy(const QString &busName)
+{
+    if (!kMirroringProxies.contains(busName))
+        return false;
+    if (!m_mirrorsNoted.contains(busName)) {
+        m_mirrorsNoted.insert(busName);
+        qCInfo(mprisControllerLog)
+            << "Ignoring" << busName << "which mirrors other players rather than playing itself";
+    }
+    return true;
+}
+
+QStringList MprisController::namesOwnedBy(const QString &owner) const
+{
+    QStringList names;
+    for (const QString &name : m_names) {
+        if (m_ownerOfName.value(name) == owner)
+            names.append(name);
+    }
+    return names;
+}
+
+QString MprisController::playerKeyOf(const QString &busName) const
+{
+    const QString owner = m_ownerOfName.value(busName);
+    return owner.isEmpty() ? busName : preferredName(namesOwnedBy(owner));
+}
+
+bool MprisController::addPlayer(const QString &busName)
 {
     if (m_players.contains(busName))
-        return;
+        return true;
     auto *proxy = new MprisPlayerProxy(busName, MPRIS_PATH, QDBusConnection::sessionBus(), this);
     if (!proxy->isValid()) {
         qWarning() << "Failed to create MPRIS proxy for" << busName << proxy->lastError().message();
         delete proxy;
-        return;
+        return false;
     }
     m_players.insert(busName, proxy);
     m_playerOrder.append(busName);
@@ -346,6 +453,31 @@ void MprisController::addPlayer(const QString &busName)
                     updateActivePlayer();
             });
     qCInfo(mprisControllerLog) << "MPRIS player added:" << busName;
+    return true;
+}
+
+// The same player under another of its names: a new proxy talks to the name that stays, in the
+// old one's place in the discovery order.
+void MprisController::renamePlayer(const QString &from, const QString &to)
+{
+    const qsizetype position = m_playerOrder.indexOf(from);
+    m_playerOrder.removeAll(from);
+    delete m_players.take(from);
+    const bool wasActive = m_activePlayer == from;
+    if (!addPlayer(to)) {
+        if (wasActive) {
+            m_activePlayer.clear();
+            Q_EMIT activePlayerChanged();
+        }
+        return;
+    }
+    m_playerOrder.removeAll(to);
+    m_playerOrder.insert(qBound<qsizetype>(0, position, m_playerOrder.size()), to);
+    qCInfo(mprisControllerLog) << "MPRIS player" << from << "goes on as" << to;
+    if (wasActive) {
+        m_activePlayer = to;
+        Q_EMIT activePlayerChanged();
+    }
 }
 
 void MprisController::removePlayer(const QString &busName)
@@ -365,7 +497,8 @@ void MprisController::removePlayer(const QString &busName)
 void MprisController::updateActivePlayer()
 {
     const QString previous = m_activePlayer;
-    m_activePlayer = choosePlayer(m_players, m_playerOrder, m_activePlayer, m_selectedPlayerBus);
+    m_activePlayer =
+        choosePlayer(m_players, m_playerOrder, m_activePlayer, playerKeyOf(m_selectedPlayerBus));
     if (m_activePlayer != previous)
         Q_EMIT activePlayerChanged();
 }

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -11,7 +12,9 @@ class MprisPlayerProxy;
 Q_DECLARE_LOGGING_CATEGORY(mprisControllerLog)
 
 // Finds the MPRIS players on the session bus, keeps one proxy per player, chooses the active
-// one and forwards the applet's requests to it.
+// one and forwards the applet's requests to it. Names owned by one connection are one player
+// (VLC owns a base name and an ".instance<pid>" name); proxies that mirror other players
+// (playerctld) are not players.
 class MprisController : public QObject
 {
     Q_OBJECT
@@ -65,12 +68,23 @@ private Q_SLOTS:
     void onNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
-    void addPlayer(const QString &busName);
+    bool nameAppeared(const QString &busName, const QString &owner);
+    bool nameVanished(const QString &busName);
+    bool isMirroringProxy(const QString &busName);
+    QStringList namesOwnedBy(const QString &owner) const;
+    QString playerKeyOf(const QString &busName) const;
+    bool addPlayer(const QString &busName);
+    void renamePlayer(const QString &from, const QString &to);
     void removePlayer(const QString &busName);
     void updateActivePlayer();
 
+    // Keyed by the player's preferred name; m_names holds every name of a known player, in the
+    // order seen, with its owner's unique name.
     QMap<QString, MprisPlayerProxy *> m_players;
     QStringList m_playerOrder;
+    QStringList m_names;
+    QHash<QString, QString> m_ownerOfName;
+    QSet<QString> m_mirrorsNoted;
     QString m_activePlayer;
     QString m_selectedPlayerBus;
 };
