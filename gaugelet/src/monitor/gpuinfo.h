@@ -12,4 +12,6 @@ struct GpuInfo
     // Last load reading in percent, clamped to 0..100.
     double usage = 0.0;
     int vendor = 0;
+    // The PCI address the device link resolves to, "0000:00:02.0"; DRM clients name it.
+    QString pciAddress;
 };

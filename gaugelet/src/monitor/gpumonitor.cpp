@@ -3,12 +3,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace {
 
@@ -19,6 +21,20 @@ constexpr int kNvidiaKillWaitMs = 100;
 // Idle adapters that hold memory show a small load, never more than these.
 constexpr double kNvidiaMemoryEstimateCap = 5.0;
 constexpr double kAmdVramEstimateCap = 10.0;
+// amdgpu's own busy file first, then the name older descriptions give it.
+constexpr std::initializer_list<const char *> kAmdBusyFiles = {"gpu_busy_percent",
+                                                               "gfx_busy_percent"};
+// i915 and xe have no busy file; a kernel or driver that adds one wins over the clients.
+constexpr std::initializer_list<const char *> kIntelBusyFiles = {"busy_percent"};
+// amdgpu clients publish their graphics engine under this name.
+const QByteArray kAmdGraphicsEngine = QByteArrayLiteral("gfx");
+
+qint64 steadyClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct VendorId
 {
@@ -102,11 +118,18 @@ double parseNvidiaLine(const QString &line, int index)
 
 GpuMonitor::GpuMonitor(QObject *parent)
     : QObject(parent)
+    , m_clock(&steadyClockNs)
 {}
 
 void GpuMonitor::setRootPrefix(const QString &root)
 {
     m_root = RootPrefix(root);
+    m_drmClients.setRootPrefix(m_root);
+}
+
+void GpuMonitor::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 QList<GpuInfo> GpuMonitor::gpus() const
@@ -138,6 +161,8 @@ void GpuMonitor::detectGpus()
 {
     m_gpus.clear();
     m_activeIndex = -1;
+    // The first refresh after detection has no interval to measure clients over.
+    m_drmClients.reset();
 
     static const QRegularExpression cardPattern(QStringLiteral("^card\\d+$"));
     const QStringList entries =
@@ -158,7 +183,7 @@ void GpuMonitor::detectGpus()
         if (target.isEmpty() || takenDevices.contains(target))
             continue;
         takenDevices.insert(target);
-        m_gpus.append({devicePath, 0.0, *vendor});
+        m_gpus.append({devicePath, 0.0, *vendor, QFileInfo(target).fileName()});
     }
     qDebug() << "[GpuMonitor] Detected" << m_gpus.size() << "GPU(s)";
 }
@@ -169,6 +194,7 @@ void GpuMonitor::updateUsage()
         m_activeIndex = -1;
         return;
     }
+    m_drmClientsSampled = false;
     int bestIndex = -1;
     double bestReading = -1.0;
     for (int i = 0; i < m_gpus.size(); ++i) {
@@ -189,7 +215,7 @@ void GpuMonitor::updateUsage()
 }
 
 // Nothing when the adapter's query timed out and it sits this refresh out.
-std::optional<double> GpuMonitor::readUsage(int index) const
+std::optional<double> GpuMonitor::readUsage(int index)
 {
     switch (m_gpus.at(index).vendor) {
     case GpuInfo::Nvidia:
@@ -227,15 +253,20 @@ std::optional<double> GpuMonitor::readNvidiaUsage(int index) const
     return parseNvidiaLine(lines.first(), index);
 }
 
-double GpuMonitor::readAmdUsage(int index) const
+double GpuMonitor::readAmdUsage(int index)
 {
     const QString &devicePath = m_gpus.at(index).devicePath;
-    if (const std::optional<QString> busy =
-            readTrimmed(devicePath + QStringLiteral("/gfx_busy_percent"))) {
-        const double value = busy->toDouble();
-        if (value > 0)
-            qDebug() << "[GpuMonitor] AMD GPU" << index << "- GFX Busy:" << value << "%";
-        return value;
+    if (const std::optional<double> busy = busyPercent(devicePath, kAmdBusyFiles)) {
+        if (*busy > 0)
+            qDebug() << "[GpuMonitor] AMD GPU" << index << "- GFX Busy:" << *busy << "%";
+        return *busy;
+    }
+    const QByteArray pciAddress = m_gpus.at(index).pciAddress.toLatin1();
+    if (sampledDrmClients().publishesEngine(pciAddress, kAmdGraphicsEngine)) {
+        const double load = drmClientLoad(index).value_or(0.0);
+        if (load > 0)
+            qDebug() << "[GpuMonitor] AMD GPU" << index << "- Engine busy:" << load << "%";
+        return load;
     }
     // Without a busy figure, the video memory in use stands in for a small load.
     const std::optional<QString> vram =
@@ -252,16 +283,44 @@ double GpuMonitor::readAmdUsage(int index) const
     return estimate;
 }
 
-double GpuMonitor::readIntelUsage(int index) const
+double GpuMonitor::readIntelUsage(int index)
 {
-    const std::optional<QString> busy =
-        readTrimmed(m_gpus.at(index).devicePath + QStringLiteral("/busy_percent"));
-    if (!busy)
-        return 0.0;
-    const double value = busy->toDouble();
-    if (value > 0)
-        qDebug() << "[GpuMonitor] Intel GPU" << index << "- Busy:" << value << "%";
-    return value;
+    if (const std::optional<double> busy =
+            busyPercent(m_gpus.at(index).devicePath, kIntelBusyFiles)) {
+        if (*busy > 0)
+            qDebug() << "[GpuMonitor] Intel GPU" << index << "- Busy:" << *busy << "%";
+        return *busy;
+    }
+    const double load = drmClientLoad(index).value_or(0.0);
+    if (load > 0)
+        qDebug() << "[GpuMonitor] Intel GPU" << index << "- Engine busy:" << load << "%";
+    return load;
+}
+
+// The first of the device's busy files that exists, parsed (0 when it does not parse).
+std::optional<double> GpuMonitor::busyPercent(const QString &devicePath,
+                                              std::initializer_list<const char *> names) const
+{
+    for (const char *name : names) {
+        if (const std::optional<QString> text =
+                readTrimmed(devicePath + QLatin1Char('/') + QLatin1String(name)))
+            return text->toDouble();
+    }
+    return std::nullopt;
+}
+
+std::optional<double> GpuMonitor::drmClientLoad(int index)
+{
+    return sampledDrmClients().busiestEngineLoad(m_gpus.at(index).pciAddress.toLatin1());
+}
+
+const DrmClientUsage &GpuMonitor::sampledDrmClients()
+{
+    if (!m_drmClientsSampled) {
+        m_drmClients.sample(m_clock());
+        m_drmClientsSampled = true;
+    }
+    return m_drmClients;
 }
 
 double GpuMonitor::nvidiaTemperature() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "drmclientusage.h"
 #include "gpuinfo.h"
 #include "rootprefix.h"
 
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 // Finds the NVIDIA, AMD and Intel adapters, reads their load on every refresh and reports the
@@ -15,10 +17,15 @@ class GpuMonitor : public QObject
     Q_OBJECT
 
 public:
+    // Monotonic time in nanoseconds.
+    using Clock = std::function<qint64()>;
+
     explicit GpuMonitor(QObject *parent = nullptr);
 
-    // Reads /sys under another root (a fixture tree) instead of "/".
+    // Reads /proc and /sys under another root (a fixture tree) instead of "/".
     void setRootPrefix(const QString &root);
+    // Seam for tests that step the time between two refreshes.
+    void setClock(Clock clock);
 
     QList<GpuInfo> gpus() const;
     int activeIndex() const;
@@ -30,10 +37,15 @@ public slots:
     void updateUsage();
 
 private:
-    std::optional<double> readUsage(int index) const;
+    std::optional<double> readUsage(int index);
     std::optional<double> readNvidiaUsage(int index) const;
-    double readAmdUsage(int index) const;
-    double readIntelUsage(int index) const;
+    double readAmdUsage(int index);
+    double readIntelUsage(int index);
+    std::optional<double> busyPercent(const QString &devicePath,
+                                      std::initializer_list<const char *> names) const;
+    // Load from the DRM clients' accounting, sampled at most once per refresh.
+    std::optional<double> drmClientLoad(int index);
+    const DrmClientUsage &sampledDrmClients();
     double nvidiaTemperature() const;
     double hwmonTemperature(const QString &devicePath) const;
     std::optional<QString> readTrimmed(const QString &absolutePath) const;
@@ -42,4 +54,7 @@ private:
     int m_activeIndex = -1;
 
     RootPrefix m_root;
+    Clock m_clock;
+    DrmClientUsage m_drmClients;
+    bool m_drmClientsSampled = false;
 };

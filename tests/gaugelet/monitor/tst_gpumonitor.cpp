@@ -2,9 +2,12 @@
 
 #include <fixturetree.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -12,10 +15,45 @@ const QByteArray kNvidia = "0x10de";
 const QByteArray kAmd = "0x1002";
 const QByteArray kIntel = "0x8086";
 
+const QString kIntelSlot = QStringLiteral("0000:00:02.0");
+const QString kOtherSlot = QStringLiteral("0000:03:00.0");
+constexpr qint64 kSecondNs = 1000000000;
+
+// One open DRM file of a process: its fd link and the engine counters its fdinfo shows at the
+// first and at the second refresh (empty: the file is not open then).
+struct DrmFile
+{
+    int pid = 0;
+    int fd = 0;
+    QString pdev;
+    int clientId = 0;
+    QByteArray before;
+    QByteArray after;
+    QByteArray target = "/dev/dri/renderD128";
+};
+using DrmFiles = QList<DrmFile>;
+
+// An i915 or amdgpu engine counter: busy nanoseconds.
+QByteArray engineNs(const char *engine, qint64 ns)
+{
+    return "drm-engine-" + QByteArray(engine) + ":\t" + QByteArray::number(ns) + " ns\n";
+}
+
+// An xe engine counter: busy GPU cycles and the GPU clock's cycles at the same moment.
+QByteArray engineCycles(const char *engine, qint64 busy, qint64 total)
+{
+    return "drm-cycles-" + QByteArray(engine) + ":\t" + QByteArray::number(busy) +
+           "\ndrm-total-cycles-" + QByteArray(engine) + ":\t" + QByteArray::number(total) + '\n';
+}
+
 // A /sys tree with DRM card entries linked to PCI devices, and a stand-in nvidia-smi.
 struct GpuFixture
 {
-    GpuFixture() { gpu.setRootPrefix(tree.root()); }
+    GpuFixture()
+    {
+        gpu.setRootPrefix(tree.root());
+        gpu.setClock([this] { return now; });
+    }
 
     QString devicePath(const QString &slot) const
     {
@@ -99,11 +137,69 @@ struct GpuFixture
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
+    QString procFile(int pid, const char *directory, int fd) const
+    {
+        return QStringLiteral("proc/%1/%2/%3").arg(pid).arg(QLatin1String(directory)).arg(fd);
+    }
+
+    void openDrmFile(const QByteArray &driver, const DrmFile &file, const QByteArray &engines)
+    {
+        const QString link = procFile(file.pid, "fd", file.fd);
+        QFile::remove(tree.path(link));
+        tree.makeDir(QStringLiteral("proc/%1/fd").arg(file.pid));
+        tree.makeSymlink(QString::fromLatin1(file.target), link);
+        tree.writeFile(procFile(file.pid, "fdinfo", file.fd),
+                       "pos:\t0\nflags:\t02100002\nmnt_id:\t26\nino:\t1053\n"
+                       "drm-driver:\t" +
+                           driver + "\ndrm-client-id:\t" + QByteArray::number(file.clientId) +
+                           "\ndrm-pdev:\t" + file.pdev.toLatin1() + '\n' + engines);
+    }
+
+    void closeDrmFile(const DrmFile &file)
+    {
+        QFile::remove(tree.path(procFile(file.pid, "fd", file.fd)));
+        QFile::remove(tree.path(procFile(file.pid, "fdinfo", file.fd)));
+    }
+
+    // The files as they are at the first (false) or the second (true) refresh.
+    void showDrmFiles(const QByteArray &driver, const DrmFiles &files, bool second)
+    {
+        for (const DrmFile &file : files) {
+            const QByteArray &engines = second ? file.after : file.before;
+            if (engines.isEmpty())
+                closeDrmFile(file);
+            else
+                openDrmFile(driver, file, engines);
+        }
+    }
+
+    // A process whose descriptors cannot be listed, though its fdinfo would read.
+    void makeUnlistable(int pid)
+    {
+        QDir(tree.path(QStringLiteral("proc/%1/fd").arg(pid))).removeRecursively();
+        tree.writeFile(QStringLiteral("proc/%1/fd").arg(pid), "not a directory\n");
+    }
+
+    // The load at the second of two refreshes one second apart.
+    double loadOverOneSecond(const QByteArray &driver, const DrmFiles &files)
+    {
+        showDrmFiles(driver, files, false);
+        gpu.detectGpus();
+        gpu.updateUsage();
+        now += kSecondNs;
+        showDrmFiles(driver, files, true);
+        gpu.updateUsage();
+        return gpu.maxUsage();
+    }
+
     FixtureTree tree;
+    qint64 now = 0;
     GpuMonitor gpu;
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(DrmFiles)
 
 class TestGpuMonitor : public QObject
 {
@@ -124,6 +220,12 @@ private slots:
     void amdReading();
     void intelReading_data();
     void intelReading();
+    void intelClientLoad_data();
+    void intelClientLoad();
+    void intelBusyFileWinsOverClients();
+    void newClientProcessFoundWithinFiveRefreshes();
+    void amdClientLoad_data();
+    void amdClientLoad();
     void tieGoesToEarlierRecord();
     void unclampedReadingWins();
     void temperature_data();
@@ -345,23 +447,33 @@ void TestGpuMonitor::hungTemperatureQueryGivesNoReading()
 
 void TestGpuMonitor::amdReading_data()
 {
+    QTest::addColumn<QByteArray>("gpuBusy");
     QTest::addColumn<QByteArray>("busy");
     QTest::addColumn<QByteArray>("vram");
     QTest::addColumn<double>("usage");
 
-    QTest::newRow("busy percent") << QByteArray("63\n") << QByteArray("104857600\n") << 63.0;
+    const QByteArray none;
+    QTest::newRow("busy percent") << none << QByteArray("63\n") << QByteArray("104857600\n")
+                                  << 63.0;
     QTest::newRow("busy zero, vram ignored")
-        << QByteArray("0\n") << QByteArray("104857600\n") << 0.0;
-    QTest::newRow("busy unparsable") << QByteArray("busy\n") << QByteArray() << 0.0;
-    QTest::newRow("100 MiB of vram") << QByteArray() << QByteArray("104857600\n") << 10.0;
-    QTest::newRow("5 MiB of vram") << QByteArray() << QByteArray("5242880\n") << 5.0;
-    QTest::newRow("no vram used") << QByteArray() << QByteArray("0\n") << 0.0;
-    QTest::newRow("vram unparsable") << QByteArray() << QByteArray("lots\n") << 0.0;
-    QTest::newRow("neither file") << QByteArray() << QByteArray() << 0.0;
+        << none << QByteArray("0\n") << QByteArray("104857600\n") << 0.0;
+    QTest::newRow("busy unparsable") << none << QByteArray("busy\n") << none << 0.0;
+    QTest::newRow("100 MiB of vram") << none << none << QByteArray("104857600\n") << 10.0;
+    QTest::newRow("5 MiB of vram") << none << none << QByteArray("5242880\n") << 5.0;
+    QTest::newRow("no vram used") << none << none << QByteArray("0\n") << 0.0;
+    QTest::newRow("vram unparsable") << none << none << QByteArray("lots\n") << 0.0;
+    QTest::newRow("neither file") << none << none << none << 0.0;
+    // amdgpu's own name for the file.
+    QTest::newRow("gpu busy percent")
+        << QByteArray("71\n") << none << QByteArray("104857600\n") << 71.0;
+    QTest::newRow("gpu busy percent first")
+        << QByteArray("71\n") << QByteArray("63\n") << none << 71.0;
+    QTest::newRow("gpu busy zero") << QByteArray("0\n") << none << QByteArray("104857600\n") << 0.0;
 }
 
 void TestGpuMonitor::amdReading()
 {
+    QFETCH(QByteArray, gpuBusy);
     QFETCH(QByteArray, busy);
     QFETCH(QByteArray, vram);
     QFETCH(double, usage);
@@ -370,6 +482,8 @@ void TestGpuMonitor::amdReading()
     fixture.addCard(QStringLiteral("card0"), slot, kAmd);
     if (!busy.isEmpty())
         fixture.writeDeviceFile(slot, QStringLiteral("gfx_busy_percent"), busy);
+    if (!gpuBusy.isEmpty())
+        fixture.writeDeviceFile(slot, QStringLiteral("gpu_busy_percent"), gpuBusy);
     if (!vram.isEmpty())
         fixture.writeDeviceFile(slot, QStringLiteral("mem_info_vram_used"), vram);
     fixture.gpu.detectGpus();
@@ -405,6 +519,216 @@ void TestGpuMonitor::intelReading()
 
     QCOMPARE(fixture.gpu.activeIndex(), 0);
     QCOMPARE(fixture.gpu.maxUsage(), usage);
+}
+
+void TestGpuMonitor::intelClientLoad_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<DrmFiles>("files");
+    QTest::addColumn<QList<int>>("unlistable");
+    QTest::addColumn<double>("load");
+
+    const QString own = kIntelSlot;
+    const qint64 ms = 1000000;
+    // Per driver, the same cases: i915 counts busy nanoseconds against the wall clock, xe busy
+    // cycles against the GPU clock (1000 cycles in the interval here).
+    struct Counters
+    {
+        QByteArray driver;
+        std::function<QByteArray(const char *engine, qint64 busyMs, qint64 atSecond)> counter;
+        const char *render;
+        const char *copy;
+    };
+    const QList<Counters> drivers = {
+        {"i915",
+         [ms](const char *engine, qint64 busyMs, qint64) { return engineNs(engine, busyMs * ms); },
+         "render", "copy"},
+        {"xe",
+         [](const char *engine, qint64 busyMs, qint64 atSecond) {
+             return engineCycles(engine, busyMs, 50000 + atSecond * 1000);
+         },
+         "rcs", "bcs"},
+    };
+    for (const Counters &d : drivers) {
+        const auto at = [&d](const char *engine, qint64 busyMs, qint64 second) {
+            return d.counter(engine, busyMs, second);
+        };
+        const auto row = [&d](const char *name) {
+            return &QTest::addRow("%s, %s", d.driver.constData(), name);
+        };
+        *row("idle") << d.driver
+                     << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 0, 1)}}
+                     << QList<int>() << 0.0;
+        *row("one client busy half the interval")
+            << d.driver << DrmFiles{{100, 5, own, 1, at(d.render, 2000, 0), at(d.render, 2500, 1)}}
+            << QList<int>() << 50.0;
+        *row("two clients on the same engine")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 200, 1)},
+                        {200, 9, own, 2, at(d.render, 100, 0), at(d.render, 400, 1)}}
+            << QList<int>() << 50.0;
+        *row("busiest engine") << d.driver
+                               << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0) + at(d.copy, 0, 0),
+                                            at(d.render, 100, 1) + at(d.copy, 700, 1)},
+                                           {200, 9, own, 2, at(d.render, 0, 0),
+                                            at(d.render, 300, 1)}}
+                               << QList<int>() << 70.0;
+        *row("a client that vanishes")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 300, 1)},
+                        {200, 9, own, 2, at(d.render, 0, 0), {}}}
+            << QList<int>() << 30.0;
+        *row("a client that appears")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 300, 1)},
+                        {100, 6, own, 3, {}, at(d.render, 900, 1)}}
+            << QList<int>() << 30.0;
+        *row("one client id through two fds")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 400, 1)},
+                        {100, 8, own, 1, at(d.render, 0, 0), at(d.render, 400, 1)},
+                        {300, 4, own, 1, at(d.render, 0, 0), at(d.render, 400, 1)}}
+            << QList<int>() << 40.0;
+        *row("a client of another adapter")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 100, 1)},
+                        {200, 9, kOtherSlot, 2, at(d.render, 0, 0), at(d.render, 900, 1)}}
+            << QList<int>() << 10.0;
+        *row("an unlistable process")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 100, 1)},
+                        {200, 9, own, 2, at(d.render, 0, 0), at(d.render, 900, 1)}}
+            << QList<int>{200} << 10.0;
+        DrmFile notDrm{200, 9, own, 2, at(d.render, 0, 0), at(d.render, 900, 1)};
+        notDrm.target = "/dev/null";
+        *row("a descriptor that is no DRM device")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 100, 1)}, notDrm}
+            << QList<int>() << 10.0;
+        *row("counter went backwards")
+            << d.driver << DrmFiles{{100, 5, own, 1, at(d.render, 900, 0), at(d.render, 100, 1)}}
+            << QList<int>() << 0.0;
+        *row("clamped to 100")
+            << d.driver
+            << DrmFiles{{100, 5, own, 1, at(d.render, 0, 0), at(d.render, 800, 1)},
+                        {200, 9, own, 2, at(d.render, 0, 0), at(d.render, 700, 1)}}
+            << QList<int>() << 100.0;
+    }
+    // An engine class of two engines busy for the whole interval on one of them.
+    QTest::newRow("i915, engine class of two")
+        << QByteArray("i915")
+        << DrmFiles{{100, 5, own, 1, engineNs("video", 0) + "drm-engine-capacity-video:\t2\n",
+                     engineNs("video", 1000 * ms) + "drm-engine-capacity-video:\t2\n"}}
+        << QList<int>() << 50.0;
+    QTest::newRow("xe, cycles without a clock")
+        << QByteArray("xe")
+        << DrmFiles{{100, 5, own, 1, "drm-cycles-rcs:\t0\n", "drm-cycles-rcs:\t900\n"}}
+        << QList<int>() << 0.0;
+    QTest::newRow("driver of another vendor")
+        << QByteArray("nouveau")
+        << DrmFiles{{100, 5, own, 1, engineNs("gr", 0), engineNs("gr", 500 * ms)}} << QList<int>()
+        << 0.0;
+}
+
+void TestGpuMonitor::intelClientLoad()
+{
+    QFETCH(QByteArray, driver);
+    QFETCH(DrmFiles, files);
+    QFETCH(QList<int>, unlistable);
+    QFETCH(double, load);
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kIntelSlot, kIntel);
+    fixture.showDrmFiles(driver, files, false);
+    for (const int pid : unlistable)
+        fixture.makeUnlistable(pid);
+    fixture.gpu.detectGpus();
+    fixture.gpu.updateUsage();
+    QCOMPARE(fixture.gpu.maxUsage(), 0.0);
+
+    fixture.now += kSecondNs;
+    fixture.showDrmFiles(driver, files, true);
+    for (const int pid : unlistable)
+        fixture.makeUnlistable(pid);
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), load);
+}
+
+void TestGpuMonitor::intelBusyFileWinsOverClients()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kIntelSlot, kIntel);
+    fixture.writeDeviceFile(kIntelSlot, QStringLiteral("busy_percent"), "25\n");
+
+    const double load = fixture.loadOverOneSecond(
+        "i915", {{100, 5, kIntelSlot, 1, engineNs("render", 0), engineNs("render", 900000000)}});
+
+    QCOMPARE(load, 25.0);
+}
+
+// Between full listings only processes known to hold DRM files are read again.
+void TestGpuMonitor::newClientProcessFoundWithinFiveRefreshes()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kIntelSlot, kIntel);
+    const qint64 busyPerSecond = 600000000;
+    const DrmFile known{100, 5, kIntelSlot, 1, engineNs("render", 0), {}};
+    fixture.openDrmFile("i915", known, engineNs("render", 0));
+    fixture.gpu.detectGpus();
+    fixture.gpu.updateUsage();
+
+    QList<double> loads;
+    for (int second = 1; second <= 6; ++second) {
+        fixture.now += kSecondNs;
+        fixture.openDrmFile("i915", {200, 7, kIntelSlot, 2, {}, {}},
+                            engineNs("render", second * busyPerSecond));
+        fixture.gpu.updateUsage();
+        loads.append(fixture.gpu.maxUsage());
+    }
+
+    // Found at the fifth refresh's listing; its load counts from the sixth.
+    QCOMPARE(loads, (QList<double>{0.0, 0.0, 0.0, 0.0, 0.0, 60.0}));
+}
+
+void TestGpuMonitor::amdClientLoad_data()
+{
+    QTest::addColumn<QByteArray>("gpuBusy");
+    QTest::addColumn<DrmFiles>("files");
+    QTest::addColumn<double>("load");
+
+    const qint64 ms = 1000000;
+    QTest::newRow("clients publish gfx")
+        << QByteArray()
+        << DrmFiles{{100, 5, kOtherSlot, 1, engineNs("gfx", 0), engineNs("gfx", 350 * ms)}} << 35.0;
+    QTest::newRow("clients without gfx: vram estimate")
+        << QByteArray()
+        << DrmFiles{{100, 5, kOtherSlot, 1, engineNs("enc", 0), engineNs("enc", 350 * ms)}} << 10.0;
+    QTest::newRow("no clients: vram estimate") << QByteArray() << DrmFiles() << 10.0;
+    QTest::newRow("busy file wins")
+        << QByteArray("12\n")
+        << DrmFiles{{100, 5, kOtherSlot, 1, engineNs("gfx", 0), engineNs("gfx", 350 * ms)}} << 12.0;
+}
+
+void TestGpuMonitor::amdClientLoad()
+{
+    QFETCH(QByteArray, gpuBusy);
+    QFETCH(DrmFiles, files);
+    QFETCH(double, load);
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kOtherSlot, kAmd);
+    fixture.writeDeviceFile(kOtherSlot, QStringLiteral("mem_info_vram_used"), "104857600\n");
+    if (!gpuBusy.isEmpty())
+        fixture.writeDeviceFile(kOtherSlot, QStringLiteral("gpu_busy_percent"), gpuBusy);
+    fixture.showDrmFiles("amdgpu", files, false);
+    fixture.gpu.detectGpus();
+    fixture.gpu.updateUsage();
+    fixture.now += kSecondNs;
+    fixture.showDrmFiles("amdgpu", files, true);
+
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.maxUsage(), load);
 }
 
 void TestGpuMonitor::tieGoesToEarlierRecord()
