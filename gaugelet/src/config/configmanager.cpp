@@ -161,6 +161,12 @@ void ConfigManager::resetAll()
     Q_EMIT settingsReset();
 }
 
+QVariant ConfigManager::defaultValue(const QString &key)
+{
+    const Setting *setting = findSetting(key);
+    return setting ? setting->defaultValue : QVariant();
+}
+
 bool ConfigManager::isBacked() const
 {
     return m_config && m_config->isValid();

@@ -27,6 +27,9 @@ public:
     // Back to the built-in defaults; the system monitor command and the version are kept.
     void resetAll();
 
+    // The built-in default of a key, or an invalid variant for a key the store does not know.
+    static QVariant defaultValue(const QString &key);
+
 Q_SIGNALS:
     void configChanged(const QString &key, const QVariant &value);
     void settingsReset();
