@@ -18,7 +18,7 @@ ColumnLayout {
     readonly property bool playing: applet !== null && applet.playbackStatus === "Playing"
     readonly property color accent: applet !== null && applet.dominantColor.valid
                                     ? applet.dominantColor : theme.accent
-    readonly property color onAccent: theme.readableOn(accent)
+    readonly property color accentText: theme.readableOn(accent)
     readonly property var players: applet ? applet.playerNames : []
     // "" stands for the automatic choice.
     readonly property var switcherEntries: {
@@ -54,7 +54,7 @@ ColumnLayout {
             radius: root.unit * 0.4
             source: root.applet ? root.applet.artUrl : ""
             placeholderColor: Qt.darker(root.accent, 1.25)
-            glyphColor: root.onAccent
+            glyphColor: root.accentText
         }
         ColumnLayout {
             anchors.left: cover.right
@@ -67,7 +67,7 @@ ColumnLayout {
                 objectName: "expandedTitle"
                 Layout.fillWidth: true
                 text: root.applet ? (root.applet.title !== "" ? root.applet.title : root.applet.activePlayerName) : ""
-                color: root.onAccent
+                color: root.accentText
                 font.bold: true
                 font.pixelSize: root.unit * 1.05
                 running: root.playing
@@ -78,7 +78,7 @@ ColumnLayout {
                 text: root.applet ? root.applet.artist : ""
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                color: root.onAccent
+                color: root.accentText
                 opacity: 0.9
             }
             Text {
@@ -87,7 +87,7 @@ ColumnLayout {
                 text: root.applet ? root.applet.album : ""
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                color: root.onAccent
+                color: root.accentText
                 opacity: 0.7
                 font.pixelSize: root.unit * 0.75
             }

@@ -33,7 +33,8 @@ RowLayout {
     ComboBox {
         id: box
         objectName: root.key + "Choice"
-        Layout.preferredWidth: Math.max(implicitWidth, 150)
+        Layout.maximumWidth: root.width * 0.62
+        implicitContentWidthPolicy: ComboBox.WidestText
         model: root.choices
         textRole: "label"
         currentIndex: root.indexOfCurrent()
