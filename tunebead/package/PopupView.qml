@@ -22,7 +22,7 @@ Pane {
     function showSettings() { stack.currentIndex = settingsPage }
     function showPlayer() { stack.currentIndex = playerPage }
 
-    implicitWidth: unit * 21
+    implicitWidth: unit * 23
     implicitHeight: unit * 34
     padding: unit * 0.75
 
@@ -35,7 +35,6 @@ Pane {
     palette.buttonText: theme.text
     palette.highlight: theme.accent
     palette.highlightedText: "white"
-    palette.placeholderText: theme.subtext
     palette.light: Qt.lighter(theme.control, 1.2)
     palette.midlight: Qt.lighter(theme.control, 1.1)
     palette.mid: Qt.darker(theme.control, 1.2)

@@ -33,7 +33,7 @@ RowLayout {
     ComboBox {
         id: box
         objectName: root.key + "Choice"
-        Layout.maximumWidth: root.width * 0.62
+        Layout.maximumWidth: root.width * 0.66
         implicitContentWidthPolicy: ComboBox.WidestText
         model: root.choices
         textRole: "label"
