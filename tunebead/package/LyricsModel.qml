@@ -68,9 +68,10 @@ QtObject {
             if (words.length === 0)
                 continue
             for (const time of times)
-                result.push({ "time": time, "text": words })
+                result.push({ "time": time, "text": words, "order": result.length })
         }
-        result.sort((a, b) => a.time - b.time)
+        // The engine's sort is not stable: equal times keep file order through "order".
+        result.sort((a, b) => a.time - b.time || a.order - b.order)
         return result
     }
 
