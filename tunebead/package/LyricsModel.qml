@@ -1,7 +1,7 @@
 import QtQuick
 
-// The lines of the playing track, from the local lyrics client or, when it finds none, from the
-// network client's LRC text, with the line being sung at `positionMs`.
+// The lines of the playing track as the lyrics client holds them (from a file or, when there is
+// none, from the lyrics server), with the line being sung at `positionMs`.
 QtObject {
     id: root
 
@@ -12,11 +12,10 @@ QtObject {
 
     property var lines: []
     property bool networkLoading: false
-    property bool networkFailed: false
 
-    readonly property var localClient: lyricsManager ? lyricsManager.lyricsClient : null
+    readonly property var client: lyricsManager ? lyricsManager.lyricsClient : null
     readonly property var networkClient: lyricsManager ? lyricsManager.networkLyricsClient : null
-    readonly property bool loading: (localClient !== null && localClient.isLoading) || networkLoading
+    readonly property bool loading: (client !== null && client.isLoading) || networkLoading
     readonly property bool found: lines.length > 0
     readonly property int currentIndex: indexAt(positionMs)
     readonly property string currentLine: currentIndex >= 0 ? lines[currentIndex].text : ""
@@ -39,57 +38,25 @@ QtObject {
     }
 
     function readLocal() {
-        if (!localClient)
+        if (!client)
             return
-        const count = localClient.lineCount()
+        const count = client.lineCount()
         const result = []
         for (let i = 0; i < count; ++i)
-            result.push({ "time": localClient.startTimeAt(i), "text": localClient.lineAt(i) })
-        networkFailed = false
+            result.push({ "time": client.startTimeAt(i), "text": client.lineAt(i) })
         lines = result
-    }
-
-    // LRC text: every [mm:ss.xx] tag of a line starts that line's text; other tags are skipped.
-    function parseLrc(text) {
-        const tag = /\[(\d{1,3}):(\d{1,2})(?:[.:](\d{1,3}))?\]/g
-        const result = []
-        for (const raw of text.split("\n")) {
-            const row = raw.trim()
-            const times = []
-            let match
-            let rest = 0
-            tag.lastIndex = 0
-            while ((match = tag.exec(row)) !== null && match.index === rest) {
-                const fraction = match[3] ? Number("0." + match[3]) * 1000 : 0
-                times.push(Number(match[1]) * 60000 + Number(match[2]) * 1000 + Math.round(fraction))
-                rest = tag.lastIndex
-            }
-            const words = row.slice(rest).trim()
-            if (words.length === 0)
-                continue
-            for (const time of times)
-                result.push({ "time": time, "text": words, "order": result.length })
-        }
-        // The engine's sort is not stable: equal times keep file order through "order".
-        result.sort((a, b) => a.time - b.time || a.order - b.order)
-        return result
     }
 
     onTrackChanged: readLocal()
     onLyricsManagerChanged: readLocal()
 
-    readonly property Connections localWatch: Connections {
-        target: root.localClient
+    readonly property Connections clientWatch: Connections {
+        target: root.client
         function onHasLyricsChanged() { root.readLocal() }
     }
 
     readonly property Connections networkWatch: Connections {
         target: root.networkClient
         function onIsLoadingChanged() { root.networkLoading = root.networkClient.isLoading }
-        function onLyricsFetched(lrcContent) {
-            if (root.lines.length === 0)
-                root.lines = root.parseLrc(lrcContent)
-        }
-        function onFetchError(error) { root.networkFailed = true }
     }
 }

@@ -3,7 +3,7 @@ import QtTest
 import "../../../tunebead/package"
 
 // The package's components alone, each with a recording stand-in for the applet: the action
-// tables, the lyrics model, the time and folder helpers.
+// tables, the current lyric line, the time and folder helpers.
 Item {
     id: top
     width: 400
@@ -103,24 +103,6 @@ Item {
     TestCase {
         name: "LyricsModel"
 
-        function test_parse_data() {
-            return [
-                { tag: "centiseconds", text: "[00:05.20]Hello\n[00:07.00]World",
-                  lines: [[5200, "Hello"], [7000, "World"]] },
-                { tag: "milliseconds", text: "[01:02.500]Late", lines: [[62500, "Late"]] },
-                { tag: "no fraction", text: "[00:03]Plain", lines: [[3000, "Plain"]] },
-                { tag: "several tags", text: "[00:09.00][00:01.00]Chorus",
-                  lines: [[1000, "Chorus"], [9000, "Chorus"]] },
-                { tag: "tags and blanks skipped", text: "[ar:Someone]\n\n[00:02.00]\n[00:04.00] Words \r\n",
-                  lines: [[4000, "Words"]] },
-                { tag: "plain text", text: "no tags at all", lines: [] }
-            ]
-        }
-        function test_parse(data) {
-            const parsed = lyrics.parseLrc(data.text)
-            compare(parsed.map(line => [line.time, line.text]), data.lines)
-        }
-
         function test_currentLine_data() {
             return [
                 { tag: "before the first", at: 500, index: -1, line: "" },
@@ -130,7 +112,8 @@ Item {
             ]
         }
         function test_currentLine(data) {
-            lyrics.lines = lyrics.parseLrc("[00:01.00]one\n[00:02.00]two\n[00:02.00]two again\n[00:03.00]three")
+            lyrics.lines = [{ "time": 1000, "text": "one" }, { "time": 2000, "text": "two" },
+                            { "time": 2000, "text": "two again" }, { "time": 3000, "text": "three" }]
             lyrics.positionMs = data.at
             compare(lyrics.currentIndex, data.index)
             compare(lyrics.currentLine, data.line)
