@@ -19,6 +19,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
 #include <utility>
 
 namespace Dtk {
@@ -29,7 +31,13 @@ namespace {
 Q_LOGGING_CATEGORY(dconfigLog, "dtk.core.dconfig")
 
 const QLatin1String DescriptorMagic("dsg.config.meta");
-const QLatin1String ReadOnlyPermission("readonly");
+const QLatin1String CacheMagic("dsg.config.cache");
+const QLatin1String OverrideMagic("dsg.config.override");
+const QLatin1String FormatVersion("1.0");
+const QLatin1String ReadWritePermission("readwrite");
+const QLatin1String NoOverrideFlag("nooverride");
+// A descriptor key without a serial accepts stored values of any serial.
+constexpr int NoSerial = -1;
 
 // Long enough to take a truncate-then-write by a non-atomic writer as one change.
 constexpr int ReloadDelayMs = 50;
@@ -37,13 +45,25 @@ constexpr int ReloadDelayMs = 50;
 struct KeyDeclaration
 {
     QVariant defaultValue;
-    bool writable = true;
+    bool writable = false;
+    int serial = NoSerial;
+    bool overridable = true;
 };
 
 struct Descriptor
 {
     QStringList keys; // in the order the file lists them
     QHash<QString, KeyDeclaration> declarations;
+};
+
+// What a user file holds. Only the toolkit's cache form and our own earlier flat form are read;
+// a file of any other form is somebody else's and is never written over.
+struct StoredFile
+{
+    enum class Form { Cache, Legacy, Foreign };
+    Form form = Form::Cache;
+    QJsonObject entries; // Cache: key -> cache entry; Legacy: key -> plain value
+    QString magic;       // of a foreign file
 };
 
 // Walks raw JSON text that QJsonDocument already accepted; only what the key-order scan needs.
@@ -204,14 +224,8 @@ QVariant variantFromJson(const QJsonValue &json)
     default:
         break;
     }
-    QVariant value = json.toVariant();
-    // Integral JSON numbers come back as qlonglong; callers expect int where it fits.
-    if (value.typeId() == QMetaType::LongLong) {
-        const qlonglong number = value.toLongLong();
-        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-            return QVariant(int(number));
-    }
-    return value;
+    // Whole numbers come back as qlonglong, as from the toolkit; readers convert them.
+    return json.toVariant();
 }
 
 bool isIntegral(const QVariant &value)
@@ -219,16 +233,17 @@ bool isIntegral(const QVariant &value)
     return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
 }
 
-// JSON writes 300.0 as 300, so a stored number takes the default's numeric type when exact.
+// JSON writes 300.0 as 300, so a stored number takes the default's numeric kind when exact.
 QVariant withDefaultNumericType(const QVariant &value, const QVariant &defaultValue)
 {
     if (defaultValue.typeId() == QMetaType::Double && isIntegral(value))
         return QVariant(value.toDouble());
     if (isIntegral(defaultValue) && value.typeId() == QMetaType::Double) {
         const double number = value.toDouble();
-        if (std::trunc(number) == number && number >= std::numeric_limits<int>::min() &&
-            number <= std::numeric_limits<int>::max())
-            return QVariant(int(number));
+        constexpr double lowest = double(std::numeric_limits<qlonglong>::min());
+        // 2^63 itself is not representable as qlonglong, hence the strict upper bound.
+        if (std::trunc(number) == number && number >= lowest && number < -lowest)
+            return QVariant(qlonglong(number));
     }
     return value;
 }
@@ -253,18 +268,32 @@ std::optional<QString> normalizedSubpath(const QString &subpath)
     return kept.join(QLatin1Char('/'));
 }
 
+// Roots that hold descriptors and overrides, most important first.
+QStringList dataRoots()
+{
+    QStringList roots =
+        qEnvironmentVariable("DSG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList dataDirs =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString &dir : dataDirs)
+        roots.append(dir + QStringLiteral("/dsg"));
+    return roots;
+}
+
+// The administrator's root, whose overrides beat every data root's; a variable lets tests
+// keep the machine's own files out.
+QString systemOverrideRoot()
+{
+    return qEnvironmentVariable("DOCK_DSG_ETC_DIR", QStringLiteral("/etc/dsg"));
+}
+
 QStringList descriptorCandidates(const QString &appId, const QString &name)
 {
     const QString relative = QStringLiteral("/configs/%1/%2.json").arg(appId, name);
     QStringList candidates;
-    const QStringList dsgRoots =
-        qEnvironmentVariable("DSG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &root : dsgRoots)
+    const QStringList roots = dataRoots();
+    for (const QString &root : roots)
         candidates.append(root + relative);
-    const QStringList dataDirs =
-        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    for (const QString &dir : dataDirs)
-        candidates.append(dir + QStringLiteral("/dsg") + relative);
     return candidates;
 }
 
@@ -276,6 +305,23 @@ QString findDescriptor(const QString &appId, const QString &name)
             return candidate;
     }
     return QString();
+}
+
+// The toolkit makes every key read-only whose permissions are not exactly "readwrite".
+bool isReadWrite(const QJsonValue &permissions)
+{
+    return permissions.toString() == ReadWritePermission;
+}
+
+KeyDeclaration declarationOf(const QJsonObject &entry)
+{
+    KeyDeclaration declaration;
+    declaration.defaultValue = variantFromJson(entry.value(QLatin1String("value")));
+    declaration.writable = isReadWrite(entry.value(QLatin1String("permissions")));
+    declaration.serial = entry.value(QLatin1String("serial")).toInt(NoSerial);
+    declaration.overridable =
+        !entry.value(QLatin1String("flags")).toArray().contains(QJsonValue(NoOverrideFlag));
+    return declaration;
 }
 
 std::optional<Descriptor> parseDescriptor(const QByteArray &content, QString *problem)
@@ -308,11 +354,7 @@ std::optional<Descriptor> parseDescriptor(const QByteArray &content, QString *pr
             *problem = QStringLiteral("entry \"%1\" is not an object").arg(it.key());
             return std::nullopt;
         }
-        const QJsonObject entry = it.value().toObject();
-        descriptor.declarations.insert(
-            it.key(), KeyDeclaration{variantFromJson(entry.value(QLatin1String("value"))),
-                                     entry.value(QLatin1String("permissions")).toString() !=
-                                         ReadOnlyPermission});
+        descriptor.declarations.insert(it.key(), declarationOf(it.value().toObject()));
     }
     descriptor.keys = contentsKeysInFileOrder(content);
     // The scan only fails on text QJsonDocument accepted in a way it does not follow.
@@ -333,6 +375,119 @@ QString moveAside(const QString &path)
     return QFile::rename(path, target) ? target : QString();
 }
 
+// Override folders in the order they apply: the least important data root first, so that a
+// more important one wins, and the administrator's folder last.
+QStringList overrideFolders(const QString &appId, const QString &name)
+{
+    const QString relative = QStringLiteral("/configs/overrides/%1/%2").arg(appId, name);
+    QStringList folders;
+    const QStringList roots = dataRoots();
+    for (auto root = roots.crbegin(); root != roots.crend(); ++root)
+        folders.append(*root + relative);
+    folders.append(systemOverrideRoot() + relative);
+    return folders;
+}
+
+// Override entries in the order they apply; within a folder by file name.
+QStringList overrideFiles(const QString &appId, const QString &name)
+{
+    QStringList files;
+    const QStringList folders = overrideFolders(appId, name);
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        const QStringList names =
+            dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString &file : names)
+            files.append(dir.filePath(file));
+    }
+    return files;
+}
+
+std::optional<QJsonObject> overrideContents(const QString &path, QString *problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = file.errorString();
+        return std::nullopt;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (root.value(QLatin1String("magic")).toString() != OverrideMagic) {
+        *problem = QStringLiteral("not an override file (magic is not \"%1\")").arg(OverrideMagic);
+        return std::nullopt;
+    }
+    return root.value(QLatin1String("contents")).toObject();
+}
+
+void applyOverride(Descriptor *descriptor, const QJsonObject &contents)
+{
+    for (auto it = contents.begin(); it != contents.end(); ++it) {
+        const auto declaration = descriptor->declarations.find(it.key());
+        if (declaration == descriptor->declarations.end() || !declaration->overridable)
+            continue;
+        const QJsonObject entry = it.value().toObject();
+        const QJsonValue value = entry.value(QLatin1String("value"));
+        if (!value.isUndefined())
+            declaration->defaultValue = variantFromJson(value);
+        const QJsonValue permissions = entry.value(QLatin1String("permissions"));
+        if (!permissions.isUndefined())
+            declaration->writable = isReadWrite(permissions);
+    }
+}
+
+// nullopt when the text is not a JSON object (or a cache whose contents are not an object).
+std::optional<StoredFile> parseStoredFile(const QByteArray &content)
+{
+    // An empty file holds nothing worth keeping; it is also what a writer leaves mid-rewrite.
+    if (content.trimmed().isEmpty())
+        return StoredFile();
+    const QJsonDocument document = QJsonDocument::fromJson(content);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    const QJsonValue magic = root.value(QLatin1String("magic"));
+    if (magic.isUndefined())
+        return StoredFile{StoredFile::Form::Legacy, root, QString()};
+    if (magic.toString() != CacheMagic)
+        return StoredFile{StoredFile::Form::Foreign, QJsonObject(), magic.toVariant().toString()};
+    const QJsonValue contents = root.value(QLatin1String("contents"));
+    if (!contents.isUndefined() && !contents.isObject())
+        return std::nullopt;
+    return StoredFile{StoredFile::Form::Cache, contents.toObject(), QString()};
+}
+
+QByteArray cacheText(const QJsonObject &entries)
+{
+    const QJsonObject root{{QStringLiteral("magic"), CacheMagic},
+                           {QStringLiteral("version"), FormatVersion},
+                           {QStringLiteral("contents"), entries}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+// The stored value of a cache entry, undefined when there is none or its serial is stale.
+QJsonValue storedValueOf(const QJsonValue &entry, int serial)
+{
+    const QJsonObject object = entry.toObject();
+    const QJsonValue value = object.value(QLatin1String("value"));
+    if (value.isNull())
+        return QJsonValue(QJsonValue::Undefined);
+    if (serial != NoSerial && object.value(QLatin1String("serial")).toInt(NoSerial) != serial)
+        return QJsonValue(QJsonValue::Undefined);
+    return value;
+}
+
+QString currentUserName()
+{
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// The toolkit records the writing application; the shell's launcher names it in DSG_APP_ID.
+QString writerAppId(const QString &configAppId)
+{
+    return qEnvironmentVariable("DSG_APP_ID", configAppId);
+}
+
 } // namespace
 
 class DConfigPrivate
@@ -348,18 +503,25 @@ public:
 
     bool initialize();
     bool loadDescriptor();
+    void applyOverrides();
+    void loadStoredValues();
+    void migrateLegacy(const QJsonObject &flatValues, const QString &legacyPath);
     void startWatching();
     void rearmWatches();
-    QVariant effectiveValue(const QString &key) const;
-    // The user's values on disk; nullopt when the file exists but cannot be used.
-    std::optional<QJsonObject> readUserFile() const;
+    QVariant effectiveValue(const QJsonObject &from, const QString &key) const;
+    QJsonObject cacheEntry(const QJsonValue &value, int serial) const;
+    QJsonObject entriesFromLegacy(const QJsonObject &flatValues) const;
+    // The user file on disk; nullopt when it exists but cannot be read now.
+    std::optional<StoredFile> readUserFile() const;
     bool writeUserFile(const QJsonObject &values) const;
     // Reads the file again and announces what others changed; false when it is unusable.
     bool syncFromDisk();
-    void applyUserValues(const QJsonObject &values);
+    void adopt(const StoredFile &stored);
+    void applyEntries(const QJsonObject &values);
     void commit(const QJsonObject &values);
     bool checkDeclared(const QString &key, const char *operation) const;
     bool checkWritable(const QString &key) const;
+    bool checkFileIsOurs(const QString &key, const char *operation) const;
 
     DConfig *q;
     QString appId;
@@ -370,7 +532,11 @@ public:
     Descriptor descriptor;
     QString userDir;
     QString userFile;
-    QJsonObject userValues;
+    // Where earlier builds kept the flat file: below XDG_CONFIG_HOME instead of HOME.
+    QString legacyFile;
+    QJsonObject entries;
+    // Magic of the file on disk while it is of another format; empty while it is ours.
+    QString foreignMagic;
     QFileSystemWatcher *watcher = nullptr;
     QTimer *reloadTimer = nullptr;
 };
@@ -387,14 +553,17 @@ bool DConfigPrivate::initialize()
     }
     if (!loadDescriptor())
         return false;
+    applyOverrides();
 
-    userDir =
-        QStringLiteral("%1/dsg/configs/%2")
-            .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appId);
-    if (!cleanSubpath->isEmpty())
-        userDir += QLatin1Char('/') + *cleanSubpath;
-    userFile = userDir + QLatin1Char('/') + name + QStringLiteral(".json");
-    userValues = readUserFile().value_or(QJsonObject());
+    const QString relative =
+        QStringLiteral("/dsg/configs/%1%2/%3.json")
+            .arg(appId, cleanSubpath->isEmpty() ? QString() : QLatin1Char('/') + *cleanSubpath,
+                 name);
+    // The toolkit's file backend takes the home folder, never XDG_CONFIG_HOME.
+    userFile = QDir::homePath() + QStringLiteral("/.config") + relative;
+    userDir = QFileInfo(userFile).path();
+    legacyFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + relative;
+    loadStoredValues();
     startWatching();
     return true;
 }
@@ -423,6 +592,62 @@ bool DConfigPrivate::loadDescriptor()
     }
     descriptor = std::move(*parsed);
     return true;
+}
+
+void DConfigPrivate::applyOverrides()
+{
+    const QStringList files = overrideFiles(appId, name);
+    for (const QString &path : files) {
+        QString problem;
+        const std::optional<QJsonObject> contents = overrideContents(path, &problem);
+        if (!contents) {
+            qCWarning(dconfigLog).noquote()
+                << QStringLiteral("DConfig: override %1 ignored: %2").arg(path, problem);
+            continue;
+        }
+        applyOverride(&descriptor, *contents);
+    }
+}
+
+void DConfigPrivate::loadStoredValues()
+{
+    const std::optional<StoredFile> stored = readUserFile();
+    if (!stored)
+        return;
+    if (stored->form == StoredFile::Form::Legacy) {
+        migrateLegacy(stored->entries, QString());
+        return;
+    }
+    adopt(*stored);
+    if (!foreignMagic.isEmpty()) {
+        qCWarning(dconfigLog).noquote()
+            << QStringLiteral("DConfig: %1 has another format (magic \"%2\"); using defaults and "
+                              "leaving it untouched")
+                   .arg(userFile, foreignMagic);
+        return;
+    }
+    if (legacyFile == userFile || QFileInfo::exists(userFile) || !QFileInfo::exists(legacyFile))
+        return;
+    QFile old(legacyFile);
+    if (!old.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<StoredFile> earlier = parseStoredFile(old.readAll());
+    if (earlier && earlier->form == StoredFile::Form::Legacy)
+        migrateLegacy(earlier->entries, legacyFile);
+}
+
+// Values written by earlier builds of ours move into the toolkit's form, so none is lost.
+void DConfigPrivate::migrateLegacy(const QJsonObject &flatValues, const QString &legacyPath)
+{
+    entries = entriesFromLegacy(flatValues);
+    if (!writeUserFile(entries))
+        return;
+    const QString source = legacyPath.isEmpty() ? userFile : legacyPath;
+    qCInfo(dconfigLog).noquote()
+        << QStringLiteral("DConfig: moved the settings of %1 into the cache format at %2")
+               .arg(source, userFile);
+    if (!legacyPath.isEmpty())
+        QFile::remove(legacyPath);
 }
 
 void DConfigPrivate::startWatching()
@@ -459,20 +684,43 @@ void DConfigPrivate::rearmWatches()
         watcher->addPath(userFile);
 }
 
-QVariant DConfigPrivate::effectiveValue(const QString &key) const
+QVariant DConfigPrivate::effectiveValue(const QJsonObject &from, const QString &key) const
 {
     const KeyDeclaration declaration = descriptor.declarations.value(key);
-    const QJsonValue stored = userValues.value(key);
-    if (stored.isUndefined() || stored.isNull())
+    const QJsonValue stored = storedValueOf(from.value(key), declaration.serial);
+    if (stored.isUndefined())
         return declaration.defaultValue;
     return withDefaultNumericType(variantFromJson(stored), declaration.defaultValue);
 }
 
-std::optional<QJsonObject> DConfigPrivate::readUserFile() const
+QJsonObject DConfigPrivate::cacheEntry(const QJsonValue &value, int serial) const
+{
+    return QJsonObject{
+        {QStringLiteral("value"), value},
+        {QStringLiteral("serial"), serial == NoSerial ? 0 : serial},
+        {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+        {QStringLiteral("user"), currentUserName()},
+        {QStringLiteral("appid"), writerAppId(appId)},
+    };
+}
+
+QJsonObject DConfigPrivate::entriesFromLegacy(const QJsonObject &flatValues) const
+{
+    QJsonObject converted;
+    for (auto it = flatValues.begin(); it != flatValues.end(); ++it) {
+        if (it.value().isNull())
+            continue;
+        const int serial = descriptor.declarations.value(it.key()).serial;
+        converted.insert(it.key(), cacheEntry(it.value(), serial));
+    }
+    return converted;
+}
+
+std::optional<StoredFile> DConfigPrivate::readUserFile() const
 {
     QFile file(userFile);
     if (!file.exists())
-        return QJsonObject();
+        return StoredFile();
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(dconfigLog).noquote()
             << QStringLiteral("DConfig: cannot read %1: %2").arg(userFile, file.errorString());
@@ -480,12 +728,9 @@ std::optional<QJsonObject> DConfigPrivate::readUserFile() const
     }
     const QByteArray content = file.readAll();
     file.close();
-    // An empty file holds nothing worth keeping; it is also what a writer leaves mid-rewrite.
-    if (content.trimmed().isEmpty())
-        return QJsonObject();
-    const QJsonDocument document = QJsonDocument::fromJson(content);
-    if (document.isObject())
-        return document.object();
+    const std::optional<StoredFile> stored = parseStoredFile(content);
+    if (stored)
+        return stored;
 
     const QString keptAs = moveAside(userFile);
     if (keptAs.isEmpty()) {
@@ -498,7 +743,7 @@ std::optional<QJsonObject> DConfigPrivate::readUserFile() const
     qCWarning(dconfigLog).noquote()
         << QStringLiteral("DConfig: %1 is corrupted; moved it to %2 and using defaults")
                .arg(userFile, keptAs);
-    return QJsonObject();
+    return StoredFile();
 }
 
 bool DConfigPrivate::writeUserFile(const QJsonObject &values) const
@@ -513,7 +758,7 @@ bool DConfigPrivate::writeUserFile(const QJsonObject &values) const
             << QStringLiteral("DConfig: cannot write %1: %2").arg(userFile, file.errorString());
         return false;
     }
-    file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
+    file.write(cacheText(values));
     if (!file.commit()) {
         qCWarning(dconfigLog).noquote()
             << QStringLiteral("DConfig: cannot write %1: %2").arg(userFile, file.errorString());
@@ -524,31 +769,40 @@ bool DConfigPrivate::writeUserFile(const QJsonObject &values) const
 
 bool DConfigPrivate::syncFromDisk()
 {
-    const std::optional<QJsonObject> onDisk = readUserFile();
+    const std::optional<StoredFile> onDisk = readUserFile();
     rearmWatches();
     if (!onDisk)
         return false;
-    applyUserValues(*onDisk);
+    adopt(*onDisk);
     return true;
 }
 
+// A foreign file counts as no values at all, as it does for the toolkit.
+void DConfigPrivate::adopt(const StoredFile &stored)
+{
+    switch (stored.form) {
+    case StoredFile::Form::Cache:
+        foreignMagic.clear();
+        applyEntries(stored.entries);
+        break;
+    case StoredFile::Form::Legacy:
+        foreignMagic.clear();
+        applyEntries(entriesFromLegacy(stored.entries));
+        break;
+    case StoredFile::Form::Foreign:
+        foreignMagic = stored.magic.isEmpty() ? QStringLiteral("?") : stored.magic;
+        applyEntries(QJsonObject());
+        break;
+    }
+}
+
 // Announces only keys whose effective value moved, so an echo of our own write stays silent.
-void DConfigPrivate::applyUserValues(const QJsonObject &values)
+void DConfigPrivate::applyEntries(const QJsonObject &values)
 {
     QStringList changed;
-    const QJsonObject previous = std::exchange(userValues, values);
+    const QJsonObject previous = std::exchange(entries, values);
     for (const QString &key : std::as_const(descriptor.keys)) {
-        const QJsonValue before = previous.value(key);
-        const QJsonValue after = values.value(key);
-        if (before == after)
-            continue;
-        const KeyDeclaration declaration = descriptor.declarations.value(key);
-        const auto effective = [&declaration](const QJsonValue &stored) {
-            return stored.isUndefined() || stored.isNull()
-                       ? declaration.defaultValue
-                       : withDefaultNumericType(variantFromJson(stored), declaration.defaultValue);
-        };
-        if (effective(before) != effective(after))
+        if (effectiveValue(previous, key) != effectiveValue(values, key))
             changed.append(key);
     }
     const QPointer<DConfig> alive(q);
@@ -561,11 +815,9 @@ void DConfigPrivate::applyUserValues(const QJsonObject &values)
 
 void DConfigPrivate::commit(const QJsonObject &values)
 {
-    if (values == userValues)
-        return;
     if (!writeUserFile(values))
         return;
-    applyUserValues(values);
+    applyEntries(values);
 }
 
 bool DConfigPrivate::checkDeclared(const QString &key, const char *operation) const
@@ -587,6 +839,17 @@ bool DConfigPrivate::checkWritable(const QString &key) const
     qCWarning(dconfigLog).noquote()
         << QStringLiteral("DConfig: write of \"%1\" ignored: it is read-only in %2")
                .arg(key, descriptorPath);
+    return false;
+}
+
+bool DConfigPrivate::checkFileIsOurs(const QString &key, const char *operation) const
+{
+    if (foreignMagic.isEmpty())
+        return true;
+    qCWarning(dconfigLog).noquote()
+        << QStringLiteral("DConfig: %1 of \"%2\" ignored: %3 has another format (magic \"%4\") "
+                          "and is left untouched")
+               .arg(QLatin1String(operation), key, userFile, foreignMagic);
     return false;
 }
 
@@ -634,7 +897,7 @@ QVariant DConfig::value(const QString &key, const QVariant &fallback) const
 {
     if (!d->valid || !d->descriptor.declarations.contains(key))
         return fallback;
-    const QVariant effective = d->effectiveValue(key);
+    const QVariant effective = d->effectiveValue(d->entries, key);
     return effective.isValid() ? effective : fallback;
 }
 
@@ -651,10 +914,13 @@ void DConfig::setValue(const QString &key, const QVariant &value)
     }
     // Merge into what is on disk now so that another writer's keys survive.
     const QPointer<DConfig> alive(this);
-    if (!d->syncFromDisk() || !alive)
+    if (!d->syncFromDisk() || !alive || !d->checkFileIsOurs(key, "write"))
         return;
-    QJsonObject next = d->userValues;
-    next.insert(key, json);
+    const int serial = d->descriptor.declarations.value(key).serial;
+    if (storedValueOf(d->entries.value(key), serial) == json)
+        return;
+    QJsonObject next = d->entries;
+    next.insert(key, d->cacheEntry(json, serial));
     d->commit(next);
 }
 
@@ -664,9 +930,11 @@ void DConfig::reset(const QString &key)
     if (!d->valid || !d->checkDeclared(key, "reset"))
         return;
     const QPointer<DConfig> alive(this);
-    if (!d->syncFromDisk() || !alive)
+    if (!d->syncFromDisk() || !alive || !d->checkFileIsOurs(key, "reset"))
         return;
-    QJsonObject next = d->userValues;
+    if (!d->entries.contains(key))
+        return;
+    QJsonObject next = d->entries;
     next.remove(key);
     d->commit(next);
 }

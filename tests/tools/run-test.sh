@@ -17,6 +17,8 @@ export XDG_CACHE_HOME="$work/cache"
 export XDG_RUNTIME_DIR="$work/runtime"
 export TMPDIR="$work"
 export DOCK_PRIVATE_BUS=1
+# Settings overrides of the machine itself (/etc/dsg) stay out of the tests.
+export DOCK_DSG_ETC_DIR="$work/etc-dsg"
 unset DBUS_SYSTEM_BUS_ADDRESS DDE_SHELL_PLUGIN_PATH DDE_SHELL_PACKAGE_PATH
 
 dbus-run-session --config-file="$here/session-bus.conf" -- "$@"

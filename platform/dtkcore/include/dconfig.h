@@ -10,11 +10,16 @@ namespace Core {
 
 class DConfigPrivate;
 
-// File-backed settings: defaults come from a descriptor ("dsg.config.meta"), found first under
-// each DSG_DATA_DIRS root + /configs/<appId>/<name>.json, then under each XDG data directory +
-// /dsg/configs/...; keyList() keeps the descriptor's order. The user's values are one JSON
-// object in $XDG_CONFIG_HOME/dsg/configs/<appId>[/<subpath>]/<name>.json, replaced atomically
-// and watched, so writes by other instances and processes raise valueChanged as well.
+// File-backed settings in the toolkit's own file format, so the real toolkit and this stand-in
+// read each other's values. Defaults come from a descriptor ("dsg.config.meta"), found first
+// under each DSG_DATA_DIRS root + /configs/<appId>/<name>.json, then under each XDG data
+// directory + /dsg/configs/...; keyList() keeps the descriptor's order. Override files
+// ("dsg.config.override") in <root>/configs/overrides/<appId>/<name>/ replace defaults and
+// permissions, the /etc/dsg root last. The user's values live in the cache file
+// $HOME/.config/dsg/configs/<appId>[/<subpath>]/<name>.json ("dsg.config.cache", one entry
+// with value, serial, time, user and appid per key), replaced atomically and watched, so writes
+// by other instances and processes raise valueChanged as well. Whole numbers read back as
+// qlonglong, as they do from the toolkit.
 class DConfig : public QObject
 {
     Q_OBJECT
