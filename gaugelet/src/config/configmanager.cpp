@@ -97,6 +97,23 @@ int integerOf(const QVariant &value)
     }
 }
 
+// The toolkit reads whole numbers back as 64-bit: int settings (and any number that fits) go
+// back to int, a wider one saturating, so the cache holds what the applet writes itself.
+QVariant asCachedType(const QString &key, const QVariant &value)
+{
+    const int type = value.typeId();
+    if (type != QMetaType::LongLong && type != QMetaType::ULongLong)
+        return value;
+    const Setting *setting = findSetting(key);
+    const bool intSetting =
+        key == versionKey() || (setting && setting->defaultValue.typeId() == QMetaType::Int);
+    const bool fits = type == QMetaType::LongLong
+                          ? value.toLongLong() >= std::numeric_limits<int>::min() &&
+                                value.toLongLong() <= std::numeric_limits<int>::max()
+                          : value.toULongLong() <= qulonglong(std::numeric_limits<int>::max());
+    return intSetting || fits ? QVariant(integerOf(value)) : value;
+}
+
 QVariant valueToStore(const QString &key, const QVariant &value)
 {
     const Setting *setting = findSetting(key);
@@ -176,7 +193,7 @@ void ConfigManager::loadFromConfig()
 {
     const QStringList keys = m_config->keyList();
     for (const QString &key : keys)
-        m_cache.insert(key, m_config->value(key));
+        m_cache.insert(key, asCachedType(key, m_config->value(key)));
     connect(m_config, &Dtk::Core::DConfig::valueChanged, this, &ConfigManager::onOutsideChange);
 }
 
@@ -203,7 +220,7 @@ void ConfigManager::migrateIfOutdated()
 
 void ConfigManager::onOutsideChange(const QString &key)
 {
-    const QVariant fresh = m_config->value(key);
+    const QVariant fresh = asCachedType(key, m_config->value(key));
     if (m_cache.value(key) == fresh)
         return;
     m_cache.insert(key, fresh);

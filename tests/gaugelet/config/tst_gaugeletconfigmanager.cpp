@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QtMath>
 
+#include <limits>
 #include <memory>
 
 using Dtk::Core::DConfig;
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void storedVersionOneIsMigrated();
     void storedVersionThreeIsKept();
     void outsideChangeIsReportedUnclamped();
+    void wideIntegersAreConverted_data();
+    void wideIntegersAreConverted();
     void ownWriteSignalsOnce();
     void backedResetSignalsEachKeyOnceAndPersists();
 
@@ -472,6 +475,49 @@ void TestGaugeletConfigManager::outsideChangeIsReportedUnclamped()
     QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("pillWidth"));
     QCOMPARE(changed.at(0).at(1).toInt(), 1000);
     QCOMPARE(config.value(QStringLiteral("pillWidth")).toInt(), 1000);
+}
+
+void TestGaugeletConfigManager::wideIntegersAreConverted_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qlonglong>("stored");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("no range") << QStringLiteral("currentAnimationType") << qlonglong(7) << 7;
+    QTest::newRow("in range") << QStringLiteral("pillWidth") << qlonglong(300) << 300;
+    // Stored values are not clamped on load, but they must not wrap either.
+    QTest::newRow("above int") << QStringLiteral("backgroundBlurRadius") << qlonglong(99999999999LL)
+                               << std::numeric_limits<int>::max();
+    QTest::newRow("below int") << QStringLiteral("backgroundOffsetX") << qlonglong(-99999999999LL)
+                               << std::numeric_limits<int>::min();
+}
+
+// The toolkit hands whole numbers back as 64-bit integers; the applet's settings are ints, as
+// its own writes store them.
+void TestGaugeletConfigManager::wideIntegersAreConverted()
+{
+    QFETCH(QString, key);
+    QFETCH(qlonglong, stored);
+    QFETCH(int, expected);
+    REQUIRE_BACKED_CONFIG();
+    QScopedPointer<DConfig> other(openConfig());
+    other->setValue(QStringLiteral("_configVersion"), 2);
+    other->setValue(key, stored);
+    QCOMPARE(other->value(key).typeId(), QMetaType::LongLong);
+
+    ConfigManager config;
+    QCOMPARE(config.value(key), QVariant(expected));
+    QCOMPARE(config.value(key).typeId(), QMetaType::Int);
+    QCOMPARE(config.value(QStringLiteral("_configVersion")).typeId(), QMetaType::Int);
+
+    QSignalSpy changed(&config, &ConfigManager::configChanged);
+    other->reset(key);
+    QTRY_COMPARE(changed.count(), 1);
+    other->setValue(key, stored);
+    QTRY_COMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(1).at(1), QVariant(expected));
+    QCOMPARE(changed.at(1).at(1).typeId(), QMetaType::Int);
+    QCOMPARE(config.value(key).typeId(), QMetaType::Int);
 }
 
 void TestGaugeletConfigManager::ownWriteSignalsOnce()

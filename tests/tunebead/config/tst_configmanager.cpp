@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using Dtk::Core::DConfig;
@@ -193,6 +194,8 @@ private Q_SLOTS:
     void loadReadsDescriptorDefaults();
     void loadCachesStoredValuesUnchanged_data();
     void loadCachesStoredValuesUnchanged();
+    void wideIntegersAreConverted_data();
+    void wideIntegersAreConverted();
     void cacheFollowsOnlyReportedChanges();
     void changeByAnotherWriterIsPickedUp();
     void reloadReportsEachChangeOnce();
@@ -348,6 +351,43 @@ void TestConfigManager::loadCachesStoredValuesUnchanged()
     ConfigManager store;
     QVERIFY(store.load());
     QCOMPARE(cachedValue(store, key), stored);
+}
+
+void TestConfigManager::wideIntegersAreConverted_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qlonglong>("stored");
+    QTest::addColumn<int>("expected");
+
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    QTest::newRow("fits") << QStringLiteral("pillWidth") << qlonglong(300) << 300;
+    QTest::newRow("above int") << QStringLiteral("visualizerBarCount") << qlonglong(99999999999LL)
+                               << most;
+    QTest::newRow("below int") << QStringLiteral("visualizerMode") << qlonglong(-99999999999LL)
+                               << least;
+}
+
+// The toolkit hands whole numbers back as 64-bit integers, on load and on every change.
+void TestConfigManager::wideIntegersAreConverted()
+{
+    QFETCH(QString, key);
+    QFETCH(qlonglong, stored);
+    QFETCH(int, expected);
+
+    std::unique_ptr<DConfig> writer(DConfig::create(kAppId, kConfigName));
+    QVERIFY(writer->isValid());
+    writer->setValue(key, stored);
+    QCOMPARE(writer->value(key).typeId(), QMetaType::LongLong);
+
+    ConfigManager store;
+    QVERIFY(store.load());
+    QCOMPARE(cachedValue(store, key), QVariant(expected));
+
+    writer->reset(key);
+    QTRY_VERIFY(cachedValue(store, key) != QVariant(expected));
+    writer->setValue(key, stored);
+    QTRY_COMPARE(cachedValue(store, key), QVariant(expected));
 }
 
 void TestConfigManager::cacheFollowsOnlyReportedChanges()

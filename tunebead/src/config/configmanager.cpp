@@ -4,12 +4,28 @@
 
 #include <QMetaMethod>
 
+#include <limits>
 #include <variant>
 
 namespace {
 
 const QString kAppId = QStringLiteral("org.deepin.dde.shell");
 const QString kConfigName = QStringLiteral("org.deepin.ds.dock.tunebead");
+
+// The toolkit reads whole numbers back as 64-bit; one beyond int saturates instead of wrapping.
+int intOf(const QVariant &value)
+{
+    constexpr qlonglong lowest = std::numeric_limits<int>::min();
+    constexpr qlonglong highest = std::numeric_limits<int>::max();
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return int(qBound(lowest, value.toLongLong(), highest));
+    case QMetaType::ULongLong:
+        return int(qMin(value.toULongLong(), qulonglong(highest)));
+    default:
+        return value.toInt();
+    }
+}
 
 } // namespace
 
@@ -151,7 +167,7 @@ void ConfigManager::storeSetting(const Setting &setting, const QVariant &value)
         [this, &value](auto member) {
             using Type = std::decay_t<decltype(this->*member)>;
             if constexpr (std::is_same_v<Type, int>)
-                this->*member = value.toInt();
+                this->*member = intOf(value);
             else if constexpr (std::is_same_v<Type, bool>)
                 this->*member = value.toBool();
             else
