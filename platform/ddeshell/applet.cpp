@@ -33,6 +33,19 @@ void DApplet::setId(const QString &id)
     m_id = id;
 }
 
+QObject *DApplet::rootObject() const
+{
+    return m_rootObject;
+}
+
+void DApplet::setRootObject(QObject *rootObject)
+{
+    if (m_rootObject == rootObject)
+        return;
+    m_rootObject = rootObject;
+    Q_EMIT rootObjectChanged();
+}
+
 bool DApplet::load()
 {
     return true;

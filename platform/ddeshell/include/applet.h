@@ -4,6 +4,7 @@
 #include "pluginmetadata.h"
 
 #include <QObject>
+#include <QPointer>
 
 DS_BEGIN_NAMESPACE
 
@@ -14,6 +15,7 @@ class DS_SHARE DApplet : public QObject
     Q_OBJECT
     Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString pluginId READ pluginId CONSTANT)
+    Q_PROPERTY(QObject *rootObject READ rootObject NOTIFY rootObjectChanged)
 
 public:
     explicit DApplet(QObject *parent = nullptr);
@@ -22,18 +24,26 @@ public:
     QString id() const;
     QString pluginId() const;
     DPluginMetaData pluginMetaData() const;
+    // The root item of the applet's QML, once the host has created it.
+    QObject *rootObject() const;
 
     // Called by the host (or our loader) before load().
     void setMetaData(const DPluginMetaData &metaData);
     void setId(const QString &id);
+    // Called by the host once it has created the applet's QML.
+    void setRootObject(QObject *rootObject);
 
     virtual bool load();
     virtual bool init();
     virtual QObject *createProxyMeta();
 
+Q_SIGNALS:
+    void rootObjectChanged();
+
 private:
     DPluginMetaData m_metaData;
     QString m_id;
+    QPointer<QObject> m_rootObject;
 };
 
 DS_END_NAMESPACE
