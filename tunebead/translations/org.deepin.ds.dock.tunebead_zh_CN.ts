@@ -287,4 +287,15 @@
         <translation>未播放时隐藏频谱</translation>
     </message>
 </context>
+<context>
+    <name>ds::dock::TunebeadApplet</name>
+    <message>
+        <source>Tunebead</source>
+        <translation>Tunebead</translation>
+    </message>
+    <message>
+        <source>No Track</source>
+        <translation>暂无曲目</translation>
+    </message>
+</context>
 </TS>
