@@ -191,13 +191,18 @@ void TestNetworkLyricsClient::replyHandling()
     enable();
     QSignalSpy fetched(m_client.get(), &NetworkLyricsClient::lyricsFetched);
     QSignalSpy failed(m_client.get(), &NetworkLyricsClient::fetchError);
+    QList<bool> loadingAnnounced;
+    connect(m_client.get(), &NetworkLyricsClient::isLoadingChanged, this,
+            [&]() { loadingAnnounced << m_client->isLoading(); });
     if (status != 200 || error == QLatin1String("Response too large"))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: ")));
 
     QVERIFY(m_client->fetch(QStringLiteral("Song"), QStringLiteral("Band"), QString(), 0));
     QVERIFY(m_client->isLoading());
+    QCOMPARE(loadingAnnounced, QList<bool>{true});
     QTRY_COMPARE_WITH_TIMEOUT(fetched.count() + failed.count(), 1, 10000);
     QVERIFY(!m_client->isLoading());
+    QCOMPARE(loadingAnnounced, (QList<bool>{true, false}));
 
     if (lyrics.isEmpty()) {
         QCOMPARE(fetched.count(), 0);
