@@ -435,6 +435,9 @@ void TestLyricsClient::parsing_data()
         << QByteArray("[123456:00.00]a\n[00:5]b\n[00:05.]c\n[00:05.1234]d\n[00:05:00]e\n"
                       " x[00:05.00]f\n[０0:05]g\n[:05.00]h\n<00:05.00>i\n")
         << false << QList<ExpectedLine>{};
+    QTest::newRow("tags cut off")
+        << QByteArray("[00:01.00]ok <00:02\n[00:05.5\n[00:05.\n[1:\n[2\n[\n[00:05") << true
+        << QList<ExpectedLine>{{1000, 6000, QStringLiteral("ok <00:02")}};
     QTest::newRow("plain text") << QByteArray("just words\nno tags") << false
                                 << QList<ExpectedLine>{};
 }
