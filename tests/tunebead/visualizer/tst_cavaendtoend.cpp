@@ -85,10 +85,11 @@ private:
 
 void TestCavaEndToEnd::initTestCase()
 {
+    // The set-up installs all three; a missing one is a broken machine, not a reason to skip.
     for (const char *program : {"cava", "pulseaudio", "paplay"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/install-deps.sh)")
-                                 .arg(QString::fromLatin1(program))));
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing (scripts/install-deps.sh)")
+                                .arg(QString::fromLatin1(program))));
     }
     m_tree = std::make_unique<FixtureTree>();
     QVERIFY(m_tree->isValid());
