@@ -279,6 +279,11 @@ void TestMprisController::noneActive_choosesControllableThenLatest_data()
         << capabilities(false, true) << capabilities(false, false) << QStringLiteral("first");
     QTest::newRow("neither anywhere")
         << capabilities(false, false) << capabilities(false, false) << QStringLiteral("second");
+    // Only "Playing" plays: a stopped player weighs no more than a paused one.
+    QVariantMap stopped = capabilities(false, false);
+    stopped.insert(status(QStringLiteral("Stopped")));
+    QTest::newRow("later one stopped")
+        << capabilities(true, true) << stopped << QStringLiteral("first");
 }
 
 void TestMprisController::noneActive_choosesControllableThenLatest()
