@@ -158,19 +158,24 @@ void TestDiskMonitor::sameMillisecondMovesBaselineOnly()
 void TestDiskMonitor::rateCeiling_data()
 {
     QTest::addColumn<quint64>("sectors");
+    QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("just below 1e11") << quint64(195312499) << 99999999488.0;
-    QTest::newRow("1e11") << quint64(195312500) << 0.0;
+    QTest::newRow("just below 1e11") << quint64(195312499) << qint64(1000) << 99999999488.0;
+    QTest::newRow("1e11") << quint64(195312500) << qint64(1000) << 0.0;
+    // The rate follows the elapsed milliseconds, not whole seconds.
+    QTest::newRow("well below, 1.5 s step") << quint64(3000) << qint64(1500) << 1024000.0;
+    QTest::newRow("1e11, 1.5 s step") << quint64(292968750) << qint64(1500) << 0.0;
 }
 
 void TestDiskMonitor::rateCeiling()
 {
     QFETCH(quint64, sectors);
+    QFETCH(qint64, stepMs);
     QFETCH(double, expected);
     DiskFixture fixture;
     fixture.updateAt(10000, diskLine("sda", 0, 0));
-    fixture.updateAt(11000, diskLine("sda", sectors, 0));
+    fixture.updateAt(10000 + stepMs, diskLine("sda", sectors, 0));
 
     QCOMPARE(fixture.disk.readSpeed(), expected);
 }

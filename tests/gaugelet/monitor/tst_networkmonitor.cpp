@@ -130,20 +130,27 @@ void TestNetworkMonitor::wrappedCounter_data()
 {
     QTest::addColumn<quint64>("before");
     QTest::addColumn<quint64>("after");
+    QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<double>("rate");
 
-    QTest::newRow("32-bit wrap") << quint64(4294967000) << quint64(100) << 396.0;
-    QTest::newRow("plain growth") << quint64(100) << quint64(496) << 396.0;
+    QTest::newRow("32-bit wrap") << quint64(4294967000) << quint64(100) << qint64(1000) << 396.0;
+    QTest::newRow("plain growth") << quint64(100) << quint64(496) << qint64(1000) << 396.0;
+    // The rate follows the elapsed milliseconds, not whole seconds.
+    QTest::newRow("plain growth over 1.5 s")
+        << quint64(100) << quint64(1600) << qint64(1500) << 1000.0;
+    QTest::newRow("32-bit wrap over 1.5 s")
+        << quint64(4294967000) << quint64(100) << qint64(1500) << 264.0;
 }
 
 void TestNetworkMonitor::wrappedCounter()
 {
     QFETCH(quint64, before);
     QFETCH(quint64, after);
+    QFETCH(qint64, stepMs);
     QFETCH(double, rate);
     NetworkFixture fixture;
     fixture.updateAt(10000, netDev({{"eth0", before, before}}));
-    fixture.updateAt(11000, netDev({{"eth0", after, after}}));
+    fixture.updateAt(10000 + stepMs, netDev({{"eth0", after, after}}));
 
     QCOMPARE(fixture.network.downloadSpeed(), rate);
     QCOMPARE(fixture.network.uploadSpeed(), rate);
