@@ -26,7 +26,8 @@ private slots:
     void readsFigures();
     void incompleteInputChangesNothing_data();
     void incompleteInputChangesNothing();
-    void unchangedFiguresEmitNothing();
+    void changedFiguresEmitOnce_data();
+    void changedFiguresEmitOnce();
 };
 
 void TestMemoryMonitor::readsFigures_data()
@@ -101,11 +102,36 @@ void TestMemoryMonitor::incompleteInputChangesNothing()
     QCOMPARE(usageSpy.count() + totalSpy.count() + availableSpy.count(), 0);
 }
 
-// Each figure is published on its own: a new available size leaves the total's signal quiet.
-void TestMemoryMonitor::unchangedFiguresEmitNothing()
+void TestMemoryMonitor::changedFiguresEmitOnce_data()
 {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<double>("usage");
+    QTest::addColumn<int>("usageSignals");
+    QTest::addColumn<int>("availableSignals");
+
+    QTest::newRow("available changed")
+        << meminfo("16384000", "8192000") << meminfo("16384000", "4096000") << 75.0 << 1 << 1;
+    // Relative fuzzy comparison: 1 kB of a petabyte is noise, 100 MB is news.
+    QTest::newRow("within the fuzzy bound")
+        << meminfo("1000000000000000", "500000000000000")
+        << meminfo("1000000000000000", "499999999999999") << 50.0 << 0 << 0;
+    QTest::newRow("beyond the fuzzy bound")
+        << meminfo("1000000000000000", "500000000000000")
+        << meminfo("1000000000000000", "499999999900000") << 50.00000001 << 1 << 1;
+}
+
+// Each figure is published on its own: a new available size leaves the total's signal quiet, and
+// reading the same figures again emits nothing.
+void TestMemoryMonitor::changedFiguresEmitOnce()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(double, usage);
+    QFETCH(int, usageSignals);
+    QFETCH(int, availableSignals);
     FixtureTree tree;
-    tree.writeFile(QStringLiteral("proc/meminfo"), meminfo("16384000", "8192000"));
+    tree.writeFile(QStringLiteral("proc/meminfo"), before);
     MemoryMonitor memory;
     memory.setRootPrefix(tree.root());
     memory.update();
@@ -114,13 +140,13 @@ void TestMemoryMonitor::unchangedFiguresEmitNothing()
     QSignalSpy availableSpy(&memory, &MemoryMonitor::availableChanged);
 
     memory.update();
-    tree.writeFile(QStringLiteral("proc/meminfo"), meminfo("16384000", "4096000"));
+    tree.writeFile(QStringLiteral("proc/meminfo"), after);
     memory.update();
 
-    QCOMPARE(memory.usage(), 75.0);
-    QCOMPARE(usageSpy.count(), 1);
+    QCOMPARE(memory.usage(), usage);
+    QCOMPARE(usageSpy.count(), usageSignals);
     QCOMPARE(totalSpy.count(), 0);
-    QCOMPARE(availableSpy.count(), 1);
+    QCOMPARE(availableSpy.count(), availableSignals);
 }
 
 QTEST_GUILESS_MAIN(TestMemoryMonitor)
