@@ -210,6 +210,10 @@ void TestGaugeletConfigManager::writesAreClamped_data()
     QTest::newRow("pillWidth not a number") << pill << QVariant() << QVariant(qQNaN()) << 150;
     QTest::newRow("pillWidth huge integer")
         << pill << QVariant() << QVariant(Q_INT64_C(-9000000000)) << 150;
+    QTest::newRow("borderRadius at maximum")
+        << QStringLiteral("borderRadius") << QVariant() << QVariant(32) << 32;
+    QTest::newRow("borderRadius above")
+        << QStringLiteral("borderRadius") << QVariant() << QVariant(33) << 32;
     QTest::newRow("borderRadius non-numeric")
         << QStringLiteral("borderRadius") << QVariant() << QVariant(QStringLiteral("x")) << 0;
     QTest::newRow("dockPosition above")
@@ -222,6 +226,10 @@ void TestGaugeletConfigManager::writesAreClamped_data()
         << QStringLiteral("backgroundBlurRadius") << QVariant() << QVariant(100) << 64;
     QTest::newRow("transparencyStrength above")
         << QStringLiteral("transparencyStrength") << QVariant() << QVariant(101) << 100;
+    QTest::newRow("idleThreshold at maximum")
+        << QStringLiteral("idleThreshold") << QVariant() << QVariant(100) << 100;
+    QTest::newRow("idleThreshold above")
+        << QStringLiteral("idleThreshold") << QVariant() << QVariant(101) << 100;
     QTest::newRow("idleThreshold below")
         << QStringLiteral("idleThreshold") << QVariant(40) << QVariant(-5) << 0;
     QTest::newRow("idleThreshold non-numeric")
