@@ -14,4 +14,6 @@ struct GpuInfo
     int vendor = 0;
     // The PCI address the device link resolves to, "0000:00:02.0"; DRM clients name it.
     QString pciAddress;
+    // The device reported runtime power state "suspended" at the last refresh (NVIDIA only).
+    bool runtimeSuspended = false;
 };

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -15,12 +14,10 @@
 namespace {
 
 const QString kDrmRoot = QStringLiteral("/sys/class/drm");
-const QString kNvidiaSmi = QStringLiteral("nvidia-smi");
-constexpr int kNvidiaTimeoutMs = 300;
-constexpr int kNvidiaKillWaitMs = 100;
-// Idle adapters that hold memory show a small load, never more than these.
-constexpr double kNvidiaMemoryEstimateCap = 5.0;
+// Idle adapters that hold memory show a small load, never more than this.
 constexpr double kAmdVramEstimateCap = 10.0;
+// Querying a sleeping discrete adapter would wake it.
+const QByteArray kSuspendedState = QByteArrayLiteral("suspended");
 // amdgpu's own busy file first, then the name older descriptions give it.
 constexpr std::initializer_list<const char *> kAmdBusyFiles = {"gpu_busy_percent",
                                                                "gfx_busy_percent"};
@@ -58,67 +55,12 @@ std::optional<GpuInfo::Vendor> vendorOf(const QString &id)
     return std::nullopt;
 }
 
-struct ProgramResult
-{
-    bool finished = false;
-    bool succeeded = false;
-    int exitCode = 0;
-    QString output;
-    QString error;
-};
-
-// Runs nvidia-smi through PATH, waiting at most the time-out; an unfinished run is killed.
-ProgramResult runNvidiaSmi(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(kNvidiaSmi, arguments, QIODevice::ReadOnly);
-    ProgramResult result;
-    if (!process.waitForFinished(kNvidiaTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(kNvidiaKillWaitMs);
-        return result;
-    }
-    result.finished = true;
-    result.exitCode = process.exitCode();
-    result.succeeded = process.exitStatus() == QProcess::NormalExit && result.exitCode == 0;
-    result.output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    result.error = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    return result;
-}
-
-double parseNvidiaLine(const QString &line, int index)
-{
-    const QStringList parts = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.size() < 4) {
-        qWarning() << "[GpuMonitor] Failed to parse nvidia-smi output:" << parts.size()
-                   << "columns expected 4+";
-        return 0.0;
-    }
-    bool gpuParsed = false;
-    bool memoryParsed = false;
-    const double gpuUtil = parts.at(0).trimmed().toDouble(&gpuParsed);
-    const double memoryUtil = parts.at(1).trimmed().toDouble(&memoryParsed);
-    const qint64 memoryUsed = parts.at(2).trimmed().toLongLong();
-    const qint64 memoryTotal = parts.at(3).trimmed().toLongLong();
-    qDebug() << "[GpuMonitor] NVIDIA GPU" << index << "- GPU Util:" << gpuUtil << "%"
-             << "Mem Util:" << memoryUtil << "%"
-             << "Mem Used:" << memoryUsed << "/" << memoryTotal << "MB";
-
-    double reading = gpuParsed && memoryParsed ? std::max(gpuUtil, memoryUtil) : 0.0;
-    if (reading == 0.0 && memoryUsed >= 1) {
-        const double total = memoryTotal > 0 ? double(memoryTotal) : 1.0;
-        reading = std::min(double(memoryUsed) * 100.0 / total, kNvidiaMemoryEstimateCap);
-        qDebug() << "[GpuMonitor] Adjusted usage based on memory:" << reading << "%";
-    }
-    return reading;
-}
-
 } // namespace
 
 GpuMonitor::GpuMonitor(QObject *parent)
     : QObject(parent)
     , m_clock(&steadyClockNs)
+    , m_nvidia(new NvidiaSmiReader(this))
 {}
 
 void GpuMonitor::setRootPrefix(const QString &root)
@@ -130,6 +72,7 @@ void GpuMonitor::setRootPrefix(const QString &root)
 void GpuMonitor::setClock(Clock clock)
 {
     m_clock = std::move(clock);
+    m_nvidia->setClock(m_clock);
 }
 
 QList<GpuInfo> GpuMonitor::gpus() const
@@ -154,7 +97,13 @@ double GpuMonitor::gpuTemperature() const
     if (m_activeIndex < 0 || m_activeIndex >= m_gpus.size())
         return -1.0;
     const GpuInfo &gpu = m_gpus.at(m_activeIndex);
-    return gpu.vendor == GpuInfo::Nvidia ? nvidiaTemperature() : hwmonTemperature(gpu.devicePath);
+    return gpu.vendor == GpuInfo::Nvidia ? nvidiaTemperature(gpu)
+                                         : hwmonTemperature(gpu.devicePath);
+}
+
+NvidiaSmiReader *GpuMonitor::nvidiaReader() const
+{
+    return m_nvidia;
 }
 
 void GpuMonitor::detectGpus()
@@ -195,6 +144,7 @@ void GpuMonitor::updateUsage()
         return;
     }
     m_drmClientsSampled = false;
+    updateNvidiaReader();
     int bestIndex = -1;
     double bestReading = -1.0;
     for (int i = 0; i < m_gpus.size(); ++i) {
@@ -228,29 +178,48 @@ std::optional<double> GpuMonitor::readUsage(int index)
     return 0.0;
 }
 
+void GpuMonitor::updateNvidiaReader()
+{
+    bool anyNvidia = false;
+    bool anyAwake = false;
+    for (GpuInfo &gpu : m_gpus) {
+        if (gpu.vendor != GpuInfo::Nvidia)
+            continue;
+        anyNvidia = true;
+        const bool suspended = isRuntimeSuspended(gpu.devicePath);
+        if (suspended && !gpu.runtimeSuspended)
+            qDebug() << "[GpuMonitor] NVIDIA GPU" << gpu.pciAddress << "is suspended";
+        gpu.runtimeSuspended = suspended;
+        anyAwake = anyAwake || !suspended;
+    }
+    // No nvidia-smi at all on a machine without an NVIDIA adapter.
+    if (!anyNvidia)
+        return;
+    if (anyAwake)
+        m_nvidia->ensureRunning();
+    else
+        m_nvidia->stop();
+}
+
+bool GpuMonitor::isRuntimeSuspended(const QString &devicePath) const
+{
+    const std::optional<QByteArray> state =
+        m_root.readFirstLine(devicePath + QStringLiteral("/power/runtime_status"));
+    return state && state->trimmed() == kSuspendedState;
+}
+
+// A sleeping adapter reads 0; one without a line from the reader yet sits the choice out.
 std::optional<double> GpuMonitor::readNvidiaUsage(int index) const
 {
-    // No adapter index is passed: every NVIDIA record queries all of them and takes line one.
-    const ProgramResult run = runNvidiaSmi(
-        {QStringLiteral("--query-gpu=utilization.gpu,utilization.memory,memory.used,memory.total"),
-         QStringLiteral("--format=csv,noheader,nounits")});
-    if (!run.finished) {
-        qWarning() << "[GpuMonitor] nvidia-smi timeout, skipping GPU update";
+    const GpuInfo &gpu = m_gpus.at(index);
+    if (gpu.runtimeSuspended)
+        return 0.0;
+    const std::optional<NvidiaSmiReader::Reading> reading = m_nvidia->reading(gpu.pciAddress);
+    if (!reading) {
+        qDebug() << "[GpuMonitor] No nvidia-smi figures yet for GPU" << index;
         return std::nullopt;
     }
-    if (!run.succeeded) {
-        qWarning() << "[GpuMonitor] nvidia-smi failed with exit code:" << run.exitCode;
-        return 0.0;
-    }
-    qDebug() << "[GpuMonitor] nvidia-smi raw output:" << run.output;
-    if (run.output.isEmpty()) {
-        qWarning() << "[GpuMonitor] nvidia-smi returned empty output";
-        if (!run.error.isEmpty())
-            qWarning() << "[GpuMonitor] nvidia-smi error:" << run.error;
-        return 0.0;
-    }
-    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return parseNvidiaLine(lines.first(), index);
+    return reading->usage;
 }
 
 double GpuMonitor::readAmdUsage(int index)
@@ -323,16 +292,12 @@ const DrmClientUsage &GpuMonitor::sampledDrmClients()
     return m_drmClients;
 }
 
-double GpuMonitor::nvidiaTemperature() const
+double GpuMonitor::nvidiaTemperature(const GpuInfo &gpu) const
 {
-    const ProgramResult run = runNvidiaSmi({QStringLiteral("--query-gpu=temperature.gpu"),
-                                            QStringLiteral("--format=csv,noheader,nounits")});
-    if (!run.succeeded)
+    if (gpu.runtimeSuspended)
         return -1.0;
-    // Several adapters give several lines, which do not parse as one number.
-    bool parsed = false;
-    const double celsius = run.output.toDouble(&parsed);
-    return parsed && celsius > 0 ? celsius : -1.0;
+    const std::optional<NvidiaSmiReader::Reading> reading = m_nvidia->reading(gpu.pciAddress);
+    return reading ? reading->temperature : -1.0;
 }
 
 // hwmon directories carry machine-wide numbers, so an adapter's own sensor is hwmon0 only when

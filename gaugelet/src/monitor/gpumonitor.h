@@ -2,6 +2,7 @@
 
 #include "drmclientusage.h"
 #include "gpuinfo.h"
+#include "nvidiasmireader.h"
 #include "rootprefix.h"
 
 #include <QList>
@@ -11,7 +12,8 @@
 #include <optional>
 
 // Finds the NVIDIA, AMD and Intel adapters, reads their load on every refresh and reports the
-// busiest one's load and temperature.
+// busiest one's load and temperature. NVIDIA figures come from one long-running nvidia-smi, so
+// neither a refresh nor a read of the figures ever waits for a process.
 class GpuMonitor : public QObject
 {
     Q_OBJECT
@@ -31,12 +33,17 @@ public:
     int activeIndex() const;
     double maxUsage() const;
     double gpuTemperature() const;
+    // The long-running nvidia-smi reader, for tests that watch it.
+    NvidiaSmiReader *nvidiaReader() const;
 
 public slots:
     void detectGpus();
     void updateUsage();
 
 private:
+    // Starts the NVIDIA reader when an NVIDIA adapter is awake, stops it when all sleep.
+    void updateNvidiaReader();
+    bool isRuntimeSuspended(const QString &devicePath) const;
     std::optional<double> readUsage(int index);
     std::optional<double> readNvidiaUsage(int index) const;
     double readAmdUsage(int index);
@@ -46,7 +53,7 @@ private:
     // Load from the DRM clients' accounting, sampled at most once per refresh.
     std::optional<double> drmClientLoad(int index);
     const DrmClientUsage &sampledDrmClients();
-    double nvidiaTemperature() const;
+    double nvidiaTemperature(const GpuInfo &gpu) const;
     double hwmonTemperature(const QString &devicePath) const;
     std::optional<QString> readTrimmed(const QString &absolutePath) const;
 
@@ -57,4 +64,5 @@ private:
     Clock m_clock;
     DrmClientUsage m_drmClients;
     bool m_drmClientsSampled = false;
+    NvidiaSmiReader *m_nvidia;
 };

@@ -1,13 +1,17 @@
 #include "monitor/gpumonitor.h"
+#include "nvidiasmistandin.h"
 
 #include <fixturetree.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -16,6 +20,7 @@ const QByteArray kAmd = "0x1002";
 const QByteArray kIntel = "0x8086";
 
 const QString kIntelSlot = QStringLiteral("0000:00:02.0");
+const QString kNvidiaSlot = QStringLiteral("0000:01:00.0");
 const QString kOtherSlot = QStringLiteral("0000:03:00.0");
 constexpr qint64 kSecondNs = 1000000000;
 
@@ -95,46 +100,28 @@ struct GpuFixture
         tree.writeFile(path.mid(1) + QLatin1Char('/') + name, content);
     }
 
-    void useNvidiaSmi(const QByteArray &usageOutput, int usageExit = 0,
-                      const QByteArray &usageError = {}, const QByteArray &temperatureOutput = {},
-                      int temperatureExit = 0)
+    void useNvidiaSmi(const QByteArray &lines)
     {
-        tree.writeFile(QStringLiteral("nvidia/usage.out"), usageOutput);
-        tree.writeFile(QStringLiteral("nvidia/usage.err"), usageError);
-        tree.writeFile(QStringLiteral("nvidia/temperature.out"), temperatureOutput);
-        const QByteArray dir = tree.path(QStringLiteral("nvidia")).toLocal8Bit();
-        tree.addProgram(QStringLiteral("nvidia-smi"),
-                        "#!/bin/sh\n"
-                        "echo \"$*\" >> '" +
-                            dir +
-                            "/calls.log'\n"
-                            "if [ \"$1\" = --query-gpu=temperature.gpu ]; then\n"
-                            "  cat '" +
-                            dir +
-                            "/temperature.out'\n"
-                            "  exit " +
-                            QByteArray::number(temperatureExit) +
-                            "\n"
-                            "fi\n"
-                            "cat '" +
-                            dir +
-                            "/usage.out'\n"
-                            "cat '" +
-                            dir +
-                            "/usage.err' >&2\n"
-                            "exit " +
-                            QByteArray::number(usageExit) + '\n');
+        nvidiaSmi = std::make_unique<NvidiaSmiStandIn>(tree);
+        nvidiaSmi->setLines(lines);
     }
 
-    void useHangingNvidiaSmi()
+    // Refreshes until the NVIDIA reader's first lines made an adapter active.
+    bool refreshUntilActive()
     {
-        tree.addProgram(QStringLiteral("nvidia-smi"), "#!/bin/sh\nexec sleep 10\n");
+        QDeadlineTimer deadline(5000);
+        for (gpu.updateUsage(); gpu.activeIndex() < 0 && !deadline.hasExpired(); gpu.updateUsage())
+            QTest::qWait(20);
+        return gpu.activeIndex() >= 0;
     }
 
-    QByteArray nvidiaCalls() const
+    bool refreshUntilUsage(int index, double usage)
     {
-        QFile log(tree.path(QStringLiteral("nvidia/calls.log")));
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        QDeadlineTimer deadline(5000);
+        for (gpu.updateUsage(); gpu.gpus().at(index).usage != usage && !deadline.hasExpired();
+             gpu.updateUsage())
+            QTest::qWait(20);
+        return gpu.gpus().at(index).usage == usage;
     }
 
     QString procFile(int pid, const char *directory, int fd) const
@@ -193,6 +180,7 @@ struct GpuFixture
     }
 
     FixtureTree tree;
+    std::unique_ptr<NvidiaSmiStandIn> nvidiaSmi;
     qint64 now = 0;
     GpuMonitor gpu;
 };
@@ -211,11 +199,18 @@ private slots:
     void oneRecordPerDevice();
     void nvidiaReading_data();
     void nvidiaReading();
-    void nvidiaInvocations();
-    void nvidiaTimeoutSkipsRecord();
+    void nvidiaFiguresFollowLines();
+    void readsNeverStartAProcess();
+    void nvidiaWithoutFiguresSitsOut();
     void missingNvidiaSmiSkipsRecord();
-    void crashingNvidiaSmiReadsZero();
-    void hungTemperatureQueryGivesNoReading();
+    void crashingNvidiaSmiSitsOut();
+    void nvidiaTemperature_data();
+    void nvidiaTemperature();
+    void nvidiaFailureGivesNoTemperature();
+    void suspendedAdapterSpawnsNothing();
+    void suspendStopsReaderAndWakeRestartsIt();
+    void machineWithoutNvidiaSpawnsNothing();
+    void destroyedMonitorLeavesNoChild();
     void amdReading_data();
     void amdReading();
     void intelReading_data();
@@ -292,116 +287,120 @@ void TestGpuMonitor::oneRecordPerDevice()
 
 void TestGpuMonitor::nvidiaReading_data()
 {
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<double>("usage");
-    QTest::addColumn<QStringList>("warnings");
 
     QTest::newRow("idle, memory held")
-        << QByteArray("0, 0, 512, 8192\n") << 0 << QByteArray() << 5.0 << QStringList();
-    QTest::newRow("small memory estimate")
-        << QByteArray("0, 0, 41, 8192\n") << 0 << QByteArray() << 0.50048828125 << QStringList();
-    QTest::newRow("busy") << QByteArray("37, 12, 2048, 8192\n") << 0 << QByteArray() << 37.0
-                          << QStringList();
+        << QByteArray("0, 00000000:01:00.0, 0, 0, 512, 8192, 40\n") << 5.0;
+    QTest::newRow("busy") << QByteArray("0, 00000000:01:00.0, 37, 12, 2048, 8192, 40\n") << 37.0;
     QTest::newRow("memory busier")
-        << QByteArray("12, 48, 2048, 8192\n") << 0 << QByteArray() << 48.0 << QStringList();
-    QTest::newRow("idle, no memory")
-        << QByteArray("0, 0, 0, 8192\n") << 0 << QByteArray() << 0.0 << QStringList();
-    QTest::newRow("zero total") << QByteArray("0, 0, 1, 0\n") << 0 << QByteArray() << 5.0
-                                << QStringList();
-    QTest::newRow("first line of several") << QByteArray("\n37, 12, 2048, 8192\n5, 1, 1, 2\n") << 0
-                                           << QByteArray() << 37.0 << QStringList();
-    QTest::newRow("unparsable utilisation")
-        << QByteArray("[N/A], 3, 100, 8192\n") << 0 << QByteArray() << 1.220703125 << QStringList();
-    QTest::newRow("over 100") << QByteArray("150, 0, 1, 1\n") << 0 << QByteArray() << 100.0
-                              << QStringList();
-    QTest::newRow("two columns")
-        << QByteArray("7, 3\n") << 0 << QByteArray() << 0.0
-        << QStringList{QStringLiteral(
-               "[GpuMonitor] Failed to parse nvidia-smi output: 2 columns expected 4+")};
-    QTest::newRow("non-zero exit")
-        << QByteArray("37, 12, 2048, 8192\n") << 9 << QByteArray() << 0.0
-        << QStringList{QStringLiteral("[GpuMonitor] nvidia-smi failed with exit code: 9")};
-    QTest::newRow("empty output")
-        << QByteArray("\n") << 0 << QByteArray("NVIDIA-SMI has failed\n") << 0.0
-        << QStringList{QStringLiteral("[GpuMonitor] nvidia-smi returned empty output"),
-                       QStringLiteral("[GpuMonitor] nvidia-smi error: \"NVIDIA-SMI has failed\"")};
+        << QByteArray("0, 00000000:01:00.0, 12, 48, 2048, 8192, 40\n") << 48.0;
+    QTest::newRow("over 100") << QByteArray("0, 00000000:01:00.0, 150, 0, 1, 1, 40\n") << 100.0;
+    // Every adapter reads its own line, found by its PCI address.
+    QTest::newRow("own line of several")
+        << QByteArray("0, 00000000:02:00.0, 5, 1, 1, 2, 40\n"
+                      "1, 00000000:01:00.0, 37, 12, 2048, 8192, 40\n")
+        << 37.0;
+    QTest::newRow("first adapter's line without a match")
+        << QByteArray("1, 00000000:03:00.0, 5, 1, 1, 2, 40\n"
+                      "0, 00000000:02:00.0, 37, 12, 2048, 8192, 40\n")
+        << 37.0;
 }
 
 void TestGpuMonitor::nvidiaReading()
 {
-    QFETCH(QByteArray, output);
-    QFETCH(int, exitCode);
-    QFETCH(QByteArray, error);
+    QFETCH(QByteArray, lines);
     QFETCH(double, usage);
-    QFETCH(QStringList, warnings);
     GpuFixture fixture;
-    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
-    fixture.useNvidiaSmi(output, exitCode, error);
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi(lines);
     fixture.gpu.detectGpus();
-    for (const QString &warning : warnings)
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
 
-    fixture.gpu.updateUsage();
+    QVERIFY(fixture.refreshUntilActive());
 
     QCOMPARE(fixture.gpu.activeIndex(), 0);
     QCOMPARE(fixture.gpu.gpus().at(0).usage, usage);
     QCOMPARE(fixture.gpu.maxUsage(), usage);
 }
 
-void TestGpuMonitor::nvidiaInvocations()
+void TestGpuMonitor::nvidiaFiguresFollowLines()
 {
     GpuFixture fixture;
-    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
-    fixture.useNvidiaSmi("37, 12, 2048, 8192\n", 0, {}, "64\n");
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
     fixture.gpu.detectGpus();
-
-    fixture.gpu.updateUsage();
+    QVERIFY(fixture.refreshUntilActive());
+    QCOMPARE(fixture.gpu.maxUsage(), 37.0);
     QCOMPARE(fixture.gpu.gpuTemperature(), 64.0);
 
-    QCOMPARE(fixture.nvidiaCalls(),
-             QByteArray("--query-gpu=utilization.gpu,utilization.memory,memory.used,memory.total"
-                        " --format=csv,noheader,nounits\n"
-                        "--query-gpu=temperature.gpu --format=csv,noheader,nounits\n"));
+    fixture.nvidiaSmi->setLines("0, 00000000:01:00.0, 81, 12, 2048, 8192, 77\n");
+
+    QTRY_COMPARE((fixture.gpu.updateUsage(), fixture.gpu.maxUsage()), 81.0);
+    QTRY_COMPARE(fixture.gpu.gpuTemperature(), 77.0);
 }
 
-// A hung nvidia-smi costs at most its time-outs; the record keeps its last figure and sits the
-// choice out.
-void TestGpuMonitor::nvidiaTimeoutSkipsRecord()
+// One reader for every refresh and every read of the figures: none starts a process.
+void TestGpuMonitor::readsNeverStartAProcess()
 {
     GpuFixture fixture;
-    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
-    fixture.addCard(QStringLiteral("card1"), QStringLiteral("0000:00:02.0"), kIntel);
-    fixture.writeDeviceFile(QStringLiteral("0000:00:02.0"), QStringLiteral("busy_percent"), "20\n");
-    fixture.useNvidiaSmi("30, 0, 1, 100\n");
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
+    fixture.gpu.detectGpus();
+    QVERIFY(fixture.nvidiaSmi->calls().isEmpty());
+    QVERIFY(fixture.refreshUntilActive());
+
+    for (int i = 0; i < 5; ++i) {
+        fixture.gpu.updateUsage();
+        for (int j = 0; j < 10; ++j)
+            QCOMPARE(fixture.gpu.gpuTemperature(), 64.0);
+    }
+
+    QCOMPARE(fixture.nvidiaSmi->calls(),
+             QByteArray("--query-gpu=index,pci.bus_id,utilization.gpu,utilization.memory,"
+                        "memory.used,memory.total,temperature.gpu "
+                        "--format=csv,noheader,nounits -lms 1000\n"));
+}
+
+// A tool that prints nothing yet costs no wait; the record sits the choice out.
+void TestGpuMonitor::nvidiaWithoutFiguresSitsOut()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.addCard(QStringLiteral("card1"), kIntelSlot, kIntel);
+    fixture.writeDeviceFile(kIntelSlot, QStringLiteral("busy_percent"), "20\n");
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 30, 0, 1, 100, 50\n");
+    fixture.nvidiaSmi->setMode("hang");
     fixture.gpu.detectGpus();
     const int nvidia = fixture.gpu.gpus().at(0).vendor == GpuInfo::Nvidia ? 0 : 1;
-    fixture.gpu.updateUsage();
-    QCOMPARE(fixture.gpu.activeIndex(), nvidia);
-    QCOMPARE(fixture.gpu.maxUsage(), 30.0);
-
-    fixture.useHangingNvidiaSmi();
-    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi timeout, skipping GPU update");
     QElapsedTimer timer;
     timer.start();
+
     fixture.gpu.updateUsage();
 
     QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(fixture.gpu.activeIndex(), 1 - nvidia);
     QCOMPARE(fixture.gpu.maxUsage(), 20.0);
-    QCOMPARE(fixture.gpu.gpus().at(nvidia).usage, 30.0);
+    QCOMPARE(fixture.gpu.gpus().at(nvidia).usage, 0.0);
+    QVERIFY(fixture.gpu.nvidiaReader()->isRunning());
+
+    fixture.nvidiaSmi->setMode({});
+    QVERIFY(fixture.refreshUntilUsage(nvidia, 30.0));
+    QCOMPARE(fixture.gpu.activeIndex(), nvidia);
 }
 
 void TestGpuMonitor::missingNvidiaSmiSkipsRecord()
 {
     GpuFixture fixture;
-    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
     fixture.tree.makeDir(QStringLiteral("emptybin"));
     fixture.tree.setEnv("PATH", fixture.tree.path(QStringLiteral("emptybin")).toLocal8Bit());
     fixture.gpu.detectGpus();
-    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi timeout, skipping GPU update");
+    QSignalSpy restarts(fixture.gpu.nvidiaReader(), &NvidiaSmiReader::restartScheduled);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[GpuMonitor] nvidia-smi could not be started - restarting in 1000 ms");
 
+    fixture.gpu.updateUsage();
+    QVERIFY(restarts.count() == 1 || restarts.wait(5000));
     fixture.gpu.updateUsage();
 
     QCOMPARE(fixture.gpu.activeIndex(), -1);
@@ -409,40 +408,154 @@ void TestGpuMonitor::missingNvidiaSmiSkipsRecord()
     QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
 }
 
-// A crash is a failed run, not a time-out: the record still takes part with a reading of 0.
-void TestGpuMonitor::crashingNvidiaSmiReadsZero()
+// A crash drops the tool's figures: the record keeps its last load and sits out until the
+// restarted tool delivers.
+void TestGpuMonitor::crashingNvidiaSmiSitsOut()
 {
     GpuFixture fixture;
-    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
-    fixture.tree.addProgram(QStringLiteral("nvidia-smi"),
-                            "#!/bin/sh\nulimit -c 0\nkill -SEGV $$\n");
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
     fixture.gpu.detectGpus();
-    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi failed with exit code: 11");
+    QVERIFY(fixture.refreshUntilActive());
+    QSignalSpy restarts(fixture.gpu.nvidiaReader(), &NvidiaSmiReader::restartScheduled);
+    QTest::ignoreMessage(QtWarningMsg, "[GpuMonitor] nvidia-smi crashed - restarting in 1000 ms");
 
+    fixture.nvidiaSmi->setMode("crash");
+    QVERIFY(restarts.wait(5000));
     fixture.gpu.updateUsage();
 
-    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.activeIndex(), -1);
+    QCOMPARE(fixture.gpu.gpus().at(0).usage, 37.0);
     QCOMPARE(fixture.gpu.maxUsage(), 0.0);
     QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
 }
 
-void TestGpuMonitor::hungTemperatureQueryGivesNoReading()
+void TestGpuMonitor::nvidiaTemperature_data()
 {
-    GpuFixture fixture;
-    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:01:00.0"), kNvidia);
-    fixture.tree.addProgram(QStringLiteral("nvidia-smi"),
-                            "#!/bin/sh\n"
-                            "[ \"$1\" = --query-gpu=temperature.gpu ] && exec sleep 10\n"
-                            "echo '37, 12, 2048, 8192'\n");
-    fixture.gpu.detectGpus();
-    fixture.gpu.updateUsage();
-    QCOMPARE(fixture.gpu.maxUsage(), 37.0);
-    QElapsedTimer timer;
-    timer.start();
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<double>("expected");
 
+    QTest::newRow("nvidia") << QByteArray("0, 00000000:01:00.0, 10, 0, 100, 1000, 65\n") << 65.0;
+    QTest::newRow("nvidia, two adapters")
+        << QByteArray("0, 00000000:01:00.0, 10, 0, 100, 1000, 65\n"
+                      "1, 00000000:02:00.0, 10, 0, 100, 1000, 70\n")
+        << 65.0;
+    QTest::newRow("nvidia zero") << QByteArray("0, 00000000:01:00.0, 10, 0, 100, 1000, 0\n")
+                                 << -1.0;
+    QTest::newRow("nvidia without a sensor")
+        << QByteArray("0, 00000000:01:00.0, 10, 0, 100, 1000, [N/A]\n") << -1.0;
+}
+
+void TestGpuMonitor::nvidiaTemperature()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(double, expected);
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi(lines);
+    fixture.gpu.detectGpus();
     QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
 
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(fixture.refreshUntilActive());
+
+    QCOMPARE(fixture.gpu.gpuTemperature(), expected);
+}
+
+void TestGpuMonitor::nvidiaFailureGivesNoTemperature()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 10, 0, 100, 1000, 65\n");
+    fixture.nvidiaSmi->setMode("exit 3");
+    fixture.gpu.detectGpus();
+    QSignalSpy restarts(fixture.gpu.nvidiaReader(), &NvidiaSmiReader::restartScheduled);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[GpuMonitor] nvidia-smi exited with code 3 - restarting in 1000 ms");
+
+    fixture.gpu.updateUsage();
+    QVERIFY(restarts.wait(5000));
+    fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+}
+
+// A sleeping discrete adapter is never queried: that would wake it.
+void TestGpuMonitor::suspendedAdapterSpawnsNothing()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
+    fixture.writeDeviceFile(kNvidiaSlot, QStringLiteral("power/runtime_status"), "suspended\n");
+    fixture.gpu.detectGpus();
+
+    for (int i = 0; i < 3; ++i)
+        fixture.gpu.updateUsage();
+
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), 0.0);
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+    QVERIFY(!fixture.gpu.nvidiaReader()->isRunning());
+    QTest::qWait(200);
+    QVERIFY(fixture.nvidiaSmi->calls().isEmpty());
+}
+
+void TestGpuMonitor::suspendStopsReaderAndWakeRestartsIt()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
+    fixture.writeDeviceFile(kNvidiaSlot, QStringLiteral("power/runtime_status"), "active\n");
+    fixture.gpu.detectGpus();
+    QVERIFY(fixture.refreshUntilActive());
+    const qint64 firstReader = fixture.nvidiaSmi->pids().constFirst();
+
+    fixture.writeDeviceFile(kNvidiaSlot, QStringLiteral("power/runtime_status"), "suspended\n");
+    fixture.gpu.updateUsage();
+
+    QVERIFY(!fixture.gpu.nvidiaReader()->isRunning());
+    QCOMPARE(fixture.gpu.activeIndex(), 0);
+    QCOMPARE(fixture.gpu.maxUsage(), 0.0);
+    QCOMPARE(fixture.gpu.gpuTemperature(), -1.0);
+    QTRY_VERIFY(processIsGone(firstReader));
+
+    fixture.writeDeviceFile(kNvidiaSlot, QStringLiteral("power/runtime_status"), "active\n");
+    QVERIFY(fixture.refreshUntilUsage(0, 37.0));
+    QCOMPARE(fixture.gpu.gpuTemperature(), 64.0);
+    QCOMPARE(fixture.nvidiaSmi->pids().size(), 2);
+}
+
+void TestGpuMonitor::machineWithoutNvidiaSpawnsNothing()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), QStringLiteral("0000:03:00.0"), kAmd);
+    fixture.addCard(QStringLiteral("card1"), kIntelSlot, kIntel);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
+    fixture.gpu.detectGpus();
+
+    for (int i = 0; i < 3; ++i) {
+        fixture.gpu.updateUsage();
+        fixture.gpu.gpuTemperature();
+    }
+
+    QVERIFY(!fixture.gpu.nvidiaReader()->isRunning());
+    QTest::qWait(200);
+    QVERIFY(fixture.nvidiaSmi->calls().isEmpty());
+}
+
+void TestGpuMonitor::destroyedMonitorLeavesNoChild()
+{
+    GpuFixture fixture;
+    fixture.addCard(QStringLiteral("card0"), kNvidiaSlot, kNvidia);
+    fixture.useNvidiaSmi("0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
+    auto monitor = std::make_unique<GpuMonitor>();
+    monitor->setRootPrefix(fixture.tree.root());
+    monitor->detectGpus();
+    QTRY_COMPARE((monitor->updateUsage(), monitor->maxUsage()), 37.0);
+    const qint64 pid = fixture.nvidiaSmi->pids().constFirst();
+
+    monitor.reset();
+
+    QTRY_VERIFY(processIsGone(pid));
 }
 
 void TestGpuMonitor::amdReading_data()
@@ -768,23 +881,17 @@ void TestGpuMonitor::temperature_data()
     QTest::addColumn<QByteArray>("vendor");
     QTest::addColumn<QString>("hwmon");
     QTest::addColumn<QByteArray>("reading");
-    QTest::addColumn<int>("exitCode");
     QTest::addColumn<double>("expected");
 
     const QString hwmon0 = QStringLiteral("hwmon0");
-    QTest::newRow("amd hwmon") << kAmd << hwmon0 << QByteArray("48000\n") << 0 << 48.0;
-    QTest::newRow("intel hwmon") << kIntel << hwmon0 << QByteArray("51500\n") << 0 << 51.5;
+    QTest::newRow("amd hwmon") << kAmd << hwmon0 << QByteArray("48000\n") << 48.0;
+    QTest::newRow("intel hwmon") << kIntel << hwmon0 << QByteArray("51500\n") << 51.5;
     // The kernel numbers hwmon devices across the machine: the GPU's is rarely the first.
-    QTest::newRow("amd hwmon5") << kAmd << QStringLiteral("hwmon5") << QByteArray("52000\n") << 0
+    QTest::newRow("amd hwmon5") << kAmd << QStringLiteral("hwmon5") << QByteArray("52000\n")
                                 << 52.0;
-    QTest::newRow("hwmon zero") << kAmd << hwmon0 << QByteArray("0\n") << 0 << -1.0;
-    QTest::newRow("hwmon unparsable") << kAmd << hwmon0 << QByteArray("hot\n") << 0 << -1.0;
-    QTest::newRow("hwmon missing") << kIntel << hwmon0 << QByteArray() << 0 << -1.0;
-    QTest::newRow("nvidia") << kNvidia << QString() << QByteArray("65\n") << 0 << 65.0;
-    QTest::newRow("nvidia, two adapters")
-        << kNvidia << QString() << QByteArray("65\n70\n") << 0 << -1.0;
-    QTest::newRow("nvidia fails") << kNvidia << QString() << QByteArray("65\n") << 3 << -1.0;
-    QTest::newRow("nvidia zero") << kNvidia << QString() << QByteArray("0\n") << 0 << -1.0;
+    QTest::newRow("hwmon zero") << kAmd << hwmon0 << QByteArray("0\n") << -1.0;
+    QTest::newRow("hwmon unparsable") << kAmd << hwmon0 << QByteArray("hot\n") << -1.0;
+    QTest::newRow("hwmon missing") << kIntel << hwmon0 << QByteArray() << -1.0;
 }
 
 void TestGpuMonitor::temperature()
@@ -792,14 +899,11 @@ void TestGpuMonitor::temperature()
     QFETCH(QByteArray, vendor);
     QFETCH(QString, hwmon);
     QFETCH(QByteArray, reading);
-    QFETCH(int, exitCode);
     QFETCH(double, expected);
     GpuFixture fixture;
     const QString slot = QStringLiteral("0000:01:00.0");
     fixture.addCard(QStringLiteral("card0"), slot, vendor);
-    if (vendor == kNvidia)
-        fixture.useNvidiaSmi("10, 0, 100, 1000\n", 0, {}, reading, exitCode);
-    else if (!reading.isEmpty())
+    if (!reading.isEmpty())
         fixture.writeDeviceFile(
             slot, QStringLiteral("hwmon/") + hwmon + QStringLiteral("/temp1_input"), reading);
     fixture.gpu.detectGpus();
