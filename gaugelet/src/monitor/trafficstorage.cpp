@@ -7,12 +7,22 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
 
 const QLatin1String kDateKey("date");
 const QLatin1String kTrafficKey("traffic");
+// Every save syncs the file to disk: at most one per this interval while traffic flows.
+constexpr qint64 kSaveIntervalMs = 30000;
+
+qint64 steadyClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A stored count that is negative, not finite or beyond 64 bits is no count at all.
 quint64 byteCountFromJson(const QJsonValue &value)
@@ -32,9 +42,22 @@ TrafficStorage::TrafficStorage(QObject *parent)
 TrafficStorage::TrafficStorage(DateSource today, QObject *parent)
     : QObject(parent)
     , m_currentDate(std::move(today))
+    , m_clock(&steadyClockMs)
 {
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &TrafficStorage::saveUnsaved);
     load();
     checkDateRollover();
+}
+
+TrafficStorage::~TrafficStorage()
+{
+    saveUnsaved();
+}
+
+void TrafficStorage::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 qulonglong TrafficStorage::todayTraffic() const
@@ -60,7 +83,7 @@ void TrafficStorage::updateFromProcNetDev(quint64 rx, quint64 tx)
     emit todayTrafficChanged();
     m_accumulated = candidate;
     m_baseline = current;
-    save();
+    saveThrottled();
 }
 
 void TrafficStorage::setBootBaseline(quint64 rx, quint64 tx)
@@ -83,6 +106,8 @@ void TrafficStorage::checkDateRollover()
     m_today = 0;
     m_baselineSet = false;
     save();
+    // The new day's first traffic is written at once too.
+    m_lastTrafficSaveMs.reset();
     emit todayTrafficChanged();
 }
 
@@ -99,9 +124,37 @@ void TrafficStorage::load()
     m_accumulated = byteCountFromJson(object.value(kTrafficKey));
 }
 
-// Written beside and then renamed over the old file, so a crash or a full disk never leaves a
-// half-written day behind.
 void TrafficStorage::save()
+{
+    m_saveTimer.stop();
+    m_unsaved = !write();
+}
+
+void TrafficStorage::saveThrottled()
+{
+    m_unsaved = true;
+    const qint64 now = m_clock();
+    if (!m_lastTrafficSaveMs || now - *m_lastTrafficSaveMs >= kSaveIntervalMs) {
+        saveUnsaved();
+        return;
+    }
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(int(kSaveIntervalMs - (now - *m_lastTrafficSaveMs)));
+}
+
+// A failed save does not count, so the next change tries again at once.
+void TrafficStorage::saveUnsaved()
+{
+    if (!m_unsaved)
+        return;
+    save();
+    if (!m_unsaved)
+        m_lastTrafficSaveMs = m_clock();
+}
+
+// Written beside and then renamed over the old file, so a crash or a full disk never leaves a
+// half-written day behind; the rename follows a sync of the data.
+bool TrafficStorage::write()
 {
     const QJsonObject object{
         {kDateKey, m_date.toString(Qt::ISODate)},
@@ -112,10 +165,10 @@ void TrafficStorage::save()
     // flush failed.
     QSaveFile file(storagePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return;
+        return false;
     if (file.write(text) != text.size())
         file.cancelWriting();
-    file.commit();
+    return file.commit();
 }
 
 QString TrafficStorage::storagePath() const

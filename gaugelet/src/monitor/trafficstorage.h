@@ -3,11 +3,14 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 // The bytes received and sent during the current day, kept across restarts in
-// "traffic_data.json" and started again from zero when the date changes.
+// "traffic_data.json" and started again from zero when the date changes. While traffic flows
+// the file is written at most once every 30 s; a day change and destruction write it at once.
 class TrafficStorage : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,13 @@ public:
     explicit TrafficStorage(QObject *parent = nullptr);
     // Seam for tests that cross midnight.
     explicit TrafficStorage(DateSource today, QObject *parent = nullptr);
+    // Writes figures that are still unsaved.
+    ~TrafficStorage() override;
+
+    // Monotonic milliseconds.
+    using Clock = std::function<qint64()>;
+    // Seam for tests that step over the save interval.
+    void setClock(Clock clock);
 
     qulonglong todayTraffic() const;
 
@@ -35,6 +45,11 @@ signals:
     void todayTrafficChanged();
 
 private:
+    // Saves now unless the last save for traffic was less than the interval ago; then later.
+    void saveThrottled();
+    void saveUnsaved();
+    bool write();
+
     QDate m_date;
     quint64 m_accumulated = 0;
     quint64 m_baseline = 0;
@@ -42,4 +57,8 @@ private:
     bool m_baselineSet = false;
 
     DateSource m_currentDate;
+    Clock m_clock;
+    QTimer m_saveTimer;
+    std::optional<qint64> m_lastTrafficSaveMs;
+    bool m_unsaved = false;
 };

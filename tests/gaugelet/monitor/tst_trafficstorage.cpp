@@ -108,6 +108,11 @@ private slots:
     void equalTotalsSaveOnce();
     void saveIsNeverHalfWritten();
     void midnightStartsNewDay();
+    void savesOnceWithin30Seconds();
+    void heldBackFiguresSavedWhenIntervalEnds();
+    void dayChangeSavesAtOnce();
+    void destructionSavesLastFigures();
+    void destructionWithNothingUnsavedWritesNothing();
 };
 
 void TestTrafficStorage::initTestCase()
@@ -293,6 +298,110 @@ void TestTrafficStorage::midnightStartsNewDay()
     storage.updateFromProcNetDev(350, 0);
     QCOMPARE(storage.todayTraffic(), 50ULL);
     QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 50.0);
+}
+
+// Every save syncs the file to disk: while traffic flows, one save per 30 s carries the figures.
+void TestTrafficStorage::savesOnceWithin30Seconds()
+{
+    TrafficFixture fixture;
+    qint64 nowMs = 1000000;
+    TrafficStorage storage(&fixedToday);
+    storage.setClock([&nowMs] { return nowMs; });
+    storage.updateFromProcNetDev(100, 0);
+    storage.updateFromProcNetDev(200, 0);
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 100.0);
+    fixture.writeStore(kSentinel);
+
+    for (int second = 1; second < 30; ++second) {
+        nowMs += 1000;
+        storage.updateFromProcNetDev(200 + quint64(second) * 10, 0);
+    }
+    QCOMPARE(storage.todayTraffic(), 390ULL);
+    QCOMPARE(fixture.readStore(), kSentinel);
+
+    nowMs += 1000;
+    storage.updateFromProcNetDev(500, 0);
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 400.0);
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(), isoDate(kToday));
+}
+
+// Figures held back are written when the interval ends, even if no more traffic comes.
+void TestTrafficStorage::heldBackFiguresSavedWhenIntervalEnds()
+{
+    TrafficFixture fixture;
+    qint64 nowMs = 1000000;
+    TrafficStorage storage(&fixedToday);
+    storage.setClock([&nowMs] { return nowMs; });
+    storage.updateFromProcNetDev(100, 0);
+    storage.updateFromProcNetDev(200, 0);
+    fixture.writeStore(kSentinel);
+
+    // 20 ms before the interval ends.
+    nowMs += 29980;
+    storage.updateFromProcNetDev(700, 0);
+    QCOMPARE(fixture.readStore(), kSentinel);
+
+    QTRY_COMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 600.0);
+}
+
+void TestTrafficStorage::dayChangeSavesAtOnce()
+{
+    TrafficFixture fixture;
+    qint64 nowMs = 1000000;
+    QDate day = kToday;
+    TrafficStorage storage([&day] { return day; });
+    storage.setClock([&nowMs] { return nowMs; });
+    storage.updateFromProcNetDev(100, 0);
+    storage.updateFromProcNetDev(200, 0);
+    fixture.writeStore(kSentinel);
+    nowMs += 1000;
+    storage.updateFromProcNetDev(300, 0);
+    QCOMPARE(fixture.readStore(), kSentinel);
+
+    day = day.addDays(1);
+    nowMs += 1000;
+    storage.updateFromProcNetDev(400, 0);
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(), isoDate(day));
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 0.0);
+
+    // The new day's first traffic is written at once as well.
+    nowMs += 1000;
+    storage.updateFromProcNetDev(450, 0);
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 50.0);
+}
+
+void TestTrafficStorage::destructionSavesLastFigures()
+{
+    TrafficFixture fixture;
+    qint64 nowMs = 1000000;
+    {
+        TrafficStorage storage(&fixedToday);
+        storage.setClock([&nowMs] { return nowMs; });
+        storage.updateFromProcNetDev(100, 0);
+        storage.updateFromProcNetDev(200, 0);
+        nowMs += 1000;
+        storage.updateFromProcNetDev(1200, 34);
+        QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 100.0);
+        fixture.writeStore(kSentinel);
+    }
+
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("traffic")).toDouble(), 1134.0);
+    QCOMPARE(fixture.storedObject().value(QStringLiteral("date")).toString(), isoDate(kToday));
+    QCOMPARE(fixture.storeDirectoryEntries(), QStringList{QStringLiteral("traffic_data.json")});
+}
+
+// Nothing unsaved, nothing written: a store destroyed right after a save leaves the file alone.
+void TestTrafficStorage::destructionWithNothingUnsavedWritesNothing()
+{
+    TrafficFixture fixture;
+    {
+        TrafficStorage storage(&fixedToday);
+        storage.updateFromProcNetDev(100, 0);
+        storage.updateFromProcNetDev(200, 0);
+        fixture.writeStore(kSentinel);
+    }
+
+    QCOMPARE(fixture.readStore(), kSentinel);
 }
 
 QTEST_GUILESS_MAIN(TestTrafficStorage)
