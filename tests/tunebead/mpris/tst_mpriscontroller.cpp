@@ -110,6 +110,7 @@ void TestMprisController::metaObject_declaresSignalsSlotAndRequestsInOrder()
     QCOMPARE(methods,
              QStringList(
                  {QStringLiteral("activePlayerChanged()"), QStringLiteral("playersChanged()"),
+                  QStringLiteral("activePlayerPositionReceived(qlonglong)"),
                   QStringLiteral("onNameOwnerChanged(QString,QString,QString)"),
                   QStringLiteral("playPause()"), QStringLiteral("next()"),
                   QStringLiteral("previous()"), QStringLiteral("seek(qlonglong)"),

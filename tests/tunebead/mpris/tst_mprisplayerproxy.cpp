@@ -89,7 +89,9 @@ private Q_SLOTS:
     void construction_readsEverythingWithOneGetAll();
     void construction_withoutOwner_isInvalid();
     void getters_afterFailedGetAll_askUntilCached();
-    void getters_askAgainForPropertyNeverExposed();
+    void getters_askOnceForPropertyNeverExposed();
+    void identity_readOnceAndOnChange();
+    void requestPosition_answersWithoutWaiting();
     void commands_sentWhateverTheCapabilities_data();
     void commands_sentWhateverTheCapabilities();
     void setters_leaveCacheUntilAnnounced_data();
@@ -118,13 +120,15 @@ void TestMprisPlayerProxy::metaObject_declaresSignalsThenCommands()
     QCOMPARE(methods,
              QStringList({QStringLiteral("Seeked(qlonglong)"),
                           QStringLiteral("mprisPropertiesChanged(QString,QVariantMap,QStringList)"),
-                          QStringLiteral("Next()"), QStringLiteral("Previous()"),
-                          QStringLiteral("Pause()"), QStringLiteral("PlayPause()"),
-                          QStringLiteral("Stop()"), QStringLiteral("Play()"),
-                          QStringLiteral("Seek(qlonglong)"),
+                          QStringLiteral("positionReceived(qlonglong)"),
+                          QStringLiteral("identityChanged()"), QStringLiteral("Next()"),
+                          QStringLiteral("Previous()"), QStringLiteral("Pause()"),
+                          QStringLiteral("PlayPause()"), QStringLiteral("Stop()"),
+                          QStringLiteral("Play()"), QStringLiteral("Seek(qlonglong)"),
                           QStringLiteral("SetPosition(QDBusObjectPath,qlonglong)"),
                           QStringLiteral("OpenUri(QString)"),
-                          QStringLiteral("onPropertiesChanged(QDBusMessage)")}));
+                          QStringLiteral("onPropertiesChanged(QDBusMessage)"),
+                          QStringLiteral("onSeeked()")}));
     QCOMPARE(meta.method(meta.methodCount() - 1).access(), QMetaMethod::Private);
     QCOMPARE(meta.propertyCount(), meta.propertyOffset());
 }
@@ -154,7 +158,8 @@ void TestMprisPlayerProxy::construction_readsEverythingWithOneGetAll()
     QCOMPARE(qvariant_cast<QDBusObjectPath>(metadata.value(QStringLiteral("mpris:trackid"))),
              QDBusObjectPath(QStringLiteral("/org/tunebead/track/1")));
 
-    QCOMPARE(player.calls(), QStringList{QStringLiteral("GetAll ") + PlayerInterface});
+    QCOMPARE(player.calls(), QStringList({QStringLiteral("GetAll ") + PlayerInterface,
+                                          QStringLiteral("Get org.mpris.MediaPlayer2 Identity")}));
 }
 
 void TestMprisPlayerProxy::construction_withoutOwner_isInvalid()
@@ -181,18 +186,60 @@ void TestMprisPlayerProxy::getters_afterFailedGetAll_askUntilCached()
              QStringList{QStringLiteral("Get %1 PlaybackStatus").arg(PlayerInterface)});
 }
 
-void TestMprisPlayerProxy::getters_askAgainForPropertyNeverExposed()
+// Browsers lack LoopStatus and Shuffle: asked once, and again once the player reports it.
+void TestMprisPlayerProxy::getters_askOnceForPropertyNeverExposed()
 {
-    PlayerProcess player(QStringLiteral("fixedrate"));
+    PlayerProcess player(QStringLiteral("noloop"));
     QVERIFY(player.start());
-    QVERIFY(player.remove({QStringLiteral("MinimumRate")}));
+    QVERIFY(player.remove({QStringLiteral("LoopStatus")}));
     const auto proxy = makeProxy(player.busName());
     QVERIFY(player.clearCalls());
 
-    QCOMPARE(proxy->minimumRate(), 0.0);
-    QCOMPARE(proxy->minimumRate(), 0.0);
-    const QString get = QStringLiteral("Get %1 MinimumRate").arg(PlayerInterface);
+    QCOMPARE(proxy->loopStatus(), QString());
+    QCOMPARE(proxy->loopStatus(), QString());
+    const QString get = QStringLiteral("Get %1 LoopStatus").arg(PlayerInterface);
+    QCOMPARE(player.calls(), QStringList{get});
+
+    QSignalSpy relayed(proxy.get(), &MprisPlayerProxy::mprisPropertiesChanged);
+    QVERIFY(player.change({{QStringLiteral("LoopStatus"), QStringLiteral("Track")}}, {}, false));
+    QVERIFY(player.emitPropertiesChanged(
+        {PlayerInterface, QVariantMap(), QStringList{QStringLiteral("LoopStatus")}}));
+    QVERIFY(relayed.wait(5000));
+    QCOMPARE(proxy->loopStatus(), QStringLiteral("Track"));
     QCOMPARE(player.calls(), QStringList({get, get}));
+}
+
+void TestMprisPlayerProxy::identity_readOnceAndOnChange()
+{
+    PlayerProcess player(QStringLiteral("named"), {QStringLiteral("--identity=First Name")});
+    QVERIFY(player.start());
+    const auto proxy = makeProxy(player.busName());
+    QCOMPARE(proxy->identity(), QStringLiteral("First Name"));
+    QCOMPARE(proxy->identity(), QStringLiteral("First Name"));
+    QCOMPARE(player.calls().count(QStringLiteral("Get org.mpris.MediaPlayer2 Identity")), 1);
+
+    QSignalSpy changed(proxy.get(), &MprisPlayerProxy::identityChanged);
+    QVERIFY(player.change({{QStringLiteral("Identity"), QStringLiteral("Second Name")}}, {}, true,
+                          PlayerProcess::RootInterface));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(proxy->identity(), QStringLiteral("Second Name"));
+    QCOMPARE(player.calls().count(QStringLiteral("Get org.mpris.MediaPlayer2 Identity")), 1);
+}
+
+void TestMprisPlayerProxy::requestPosition_answersWithoutWaiting()
+{
+    PlayerProcess player(QStringLiteral("asked"));
+    QVERIFY(player.start());
+    const auto proxy = makeProxy(player.busName());
+    QVERIFY(player.change({{QStringLiteral("Position"), QVariant::fromValue<qint64>(7000000)}}, {},
+                          false));
+    QSignalSpy received(proxy.get(), &MprisPlayerProxy::positionReceived);
+
+    proxy->requestPosition();
+    QCOMPARE(received.count(), 0);
+    QVERIFY(received.wait(5000));
+    QCOMPARE(received.constFirst().at(0).toLongLong(), 7000000);
+    QCOMPARE(proxy->position(), 7000000);
 }
 
 void TestMprisPlayerProxy::commands_sentWhateverTheCapabilities_data()

@@ -11,8 +11,8 @@
 
 #include <memory>
 
-// A player that stops answering (SIGSTOP) costs each blocking call the reply timeout, not the
-// binding's 25 seconds, and leaves the cache as a failed call does.
+// A player that stops answering (SIGSTOP) costs one blocking call the reply timeout; further
+// blocking calls return at once as failed calls do (the cache stays) until it shows life.
 class TestMprisUnresponsive : public QObject
 {
     Q_OBJECT
@@ -31,12 +31,23 @@ private Q_SLOTS:
 namespace {
 
 constexpr qint64 AboutASecondMs = 1500;
+// Well under one reply timeout: calls to a player known to hang do not wait.
+constexpr qint64 AtOnceMs = 100;
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
 std::unique_ptr<MprisPlayerProxy> makeProxy(const QString &busName)
 {
     return std::make_unique<MprisPlayerProxy>(busName, QStringLiteral("/org/mpris/MediaPlayer2"),
                                               QDBusConnection::sessionBus(), nullptr);
+}
+
+// The player speaks again: any signal from it ends the proxy's wait for a sign of life.
+void showsLife(PlayerProcess &player, MprisPlayerProxy &proxy)
+{
+    QSignalSpy seeked(&proxy, &MprisPlayerProxy::Seeked);
+    QVERIFY(player.emitSeeked(0));
+    QVERIFY(seeked.wait(5000));
+    QVERIFY(proxy.isResponsive());
 }
 
 QVariantMap position(qint64 microseconds)
@@ -69,7 +80,13 @@ void TestMprisUnresponsive::construction_returnsWithEmptyCache()
     QVERIFY2(timer.elapsed() < AboutASecondMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(proxy->isValid());
 
+    QVERIFY(!proxy->isResponsive());
+    timer.restart();
+    QCOMPARE(proxy->playbackStatus(), QString());
+    QVERIFY2(timer.elapsed() < AtOnceMs, qPrintable(QString::number(timer.elapsed())));
+
     player.resume();
+    showsLife(player, *proxy);
     QCOMPARE(proxy->playbackStatus(), QStringLiteral("Paused"));
     QVERIFY(player.calls().contains(QStringLiteral("Get %1 PlaybackStatus").arg(PlayerInterface)));
 }
@@ -89,7 +106,16 @@ void TestMprisUnresponsive::refreshPosition_keepsLastPosition()
     QVERIFY2(timer.elapsed() < AboutASecondMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(proxy->position(), 4000000);
 
+    timer.restart();
+    for (int tick = 0; tick < 10; ++tick) {
+        proxy->requestPosition();
+        proxy->refreshPosition();
+    }
+    QVERIFY2(timer.elapsed() < AtOnceMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(proxy->position(), 4000000);
+
     player.resume();
+    showsLife(player, *proxy);
     proxy->refreshPosition();
     QCOMPARE(proxy->position(), 9000000);
 }
@@ -108,8 +134,12 @@ void TestMprisUnresponsive::uncachedGetter_cachesNothing()
     timer.start();
     QCOMPARE(proxy->volume(), 0.0);
     QVERIFY2(timer.elapsed() < AboutASecondMs, qPrintable(QString::number(timer.elapsed())));
+    timer.restart();
+    QCOMPARE(proxy->volume(), 0.0);
+    QVERIFY2(timer.elapsed() < AtOnceMs, qPrintable(QString::number(timer.elapsed())));
 
     player.resume();
+    showsLife(player, *proxy);
     QCOMPARE(proxy->volume(), 0.75);
 }
 
@@ -118,17 +148,20 @@ void TestMprisUnresponsive::activePlayerIdentity_fallsBackToBusName()
     PlayerProcess player(QStringLiteral("frozen.instance42"),
                          {QStringLiteral("--identity=Frozen Player")});
     QVERIFY(player.start());
-    MprisController controller;
-    controller.scan();
-    QVERIFY(controller.hasActivePlayer());
     player.suspend();
-
+    MprisController controller;
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(controller.activePlayerIdentity(), QStringLiteral("frozen"));
+    controller.scan();
     QVERIFY2(timer.elapsed() < AboutASecondMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(controller.hasActivePlayer());
+
+    timer.restart();
+    QCOMPARE(controller.activePlayerIdentity(), QStringLiteral("frozen"));
+    QVERIFY2(timer.elapsed() < AtOnceMs, qPrintable(QString::number(timer.elapsed())));
 
     player.resume();
+    showsLife(player, *controller.activePlayer());
     QCOMPARE(controller.activePlayerIdentity(), QStringLiteral("Frozen Player"));
 }
 

@@ -64,16 +64,6 @@ QString preferredName(const QStringList &names)
     return names.value(0);
 }
 
-QString readIdentity(const QString &busName)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        busName, MPRIS_PATH, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    call << MPRIS_ROOT_INTERFACE << QStringLiteral("Identity");
-    const QDBusReply<QDBusVariant> reply = blockingCall(call);
-    return reply.isValid() ? reply.value().variant().toString() : QString();
-}
-
 // "org.mpris.MediaPlayer2.vlc.instance1234" names the player "vlc".
 QString identityFromBusName(const QString &busName)
 {
@@ -213,19 +203,27 @@ void MprisController::refreshActivePlayerPosition()
         proxy->refreshPosition();
 }
 
+void MprisController::requestActivePlayerPosition()
+{
+    if (MprisPlayerProxy *proxy = activePlayer())
+        proxy->requestPosition();
+}
+
 QString MprisController::activePlayerIdentity() const
 {
     if (m_activePlayer.isEmpty())
         return {};
-    const QString identity = readIdentity(m_activePlayer);
+    const MprisPlayerProxy *proxy = activePlayer();
+    const QString identity = proxy ? proxy->identity() : QString();
     return identity.isEmpty() ? identityFromBusName(m_activePlayer) : identity;
 }
 
 void MprisController::raiseActivePlayer()
 {
+    // Sent without waiting, like every other command: a hung player must not hold the dock.
     if (const MprisPlayerProxy *proxy = activePlayer())
-        blockingCall(QDBusMessage::createMethodCall(proxy->service(), MPRIS_PATH,
-                                                    MPRIS_ROOT_INTERFACE, QStringLiteral("Raise")));
+        QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            proxy->service(), MPRIS_PATH, MPRIS_ROOT_INTERFACE, QStringLiteral("Raise")));
 }
 
 QVariantMap MprisController::activePlayerMetadata() const
@@ -358,7 +356,7 @@ void MprisController::onNameOwnerChanged(const QString &name, const QString &old
     else if (newOwner.isEmpty() && !oldOwner.isEmpty())
         changed = nameVanished(name);
     else if (m_ownerOfName.contains(name))
-        m_ownerOfName.insert(name, newOwner);
+        ownerChanged(name, newOwner);
     if (changed)
         Q_EMIT playersChanged();
     updateActivePlayer();
@@ -407,6 +405,13 @@ bool MprisController::nameVanished(const QString &busName)
     return true;
 }
 
+void MprisController::ownerChanged(const QString &busName, const QString &newOwner)
+{
+    m_ownerOfName.insert(busName, newOwner);
+    if (MprisPlayerProxy *proxy = m_players.value(busName))
+        proxy->ownerChanged();
+}
+
 bool MprisController::isMirroringProxy(const QString &busName)
 {
     if (!kMirroringProxies.contains(busName))
@@ -447,6 +452,11 @@ bool MprisController::addPlayer(const QString &busName)
     }
     m_players.insert(busName, proxy);
     m_playerOrder.append(busName);
+    // Answers of a player that is no longer active are dropped here.
+    connect(proxy, &MprisPlayerProxy::positionReceived, this, [this, proxy](qint64 position) {
+        if (proxy == activePlayer())
+            Q_EMIT activePlayerPositionReceived(position);
+    });
     connect(proxy, &MprisPlayerProxy::mprisPropertiesChanged, this,
             [this](const QString &, const QVariantMap &changedProperties, const QStringList &) {
                 if (changedProperties.contains(QStringLiteral("PlaybackStatus")))

@@ -35,6 +35,8 @@ public:
     void forceUpdateActivePlayer();
     void clearActivePlayer();
     void refreshActivePlayerPosition();
+    // Asks without waiting; activePlayerPositionReceived() brings the answer.
+    void requestActivePlayerPosition();
 
     QString activePlayerIdentity() const;
     void raiseActivePlayer();
@@ -63,6 +65,7 @@ public:
 Q_SIGNALS:
     void activePlayerChanged();
     void playersChanged();
+    void activePlayerPositionReceived(qint64 position);
 
 private Q_SLOTS:
     void onNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
@@ -70,6 +73,7 @@ private Q_SLOTS:
 private:
     bool nameAppeared(const QString &busName, const QString &owner);
     bool nameVanished(const QString &busName);
+    void ownerChanged(const QString &busName, const QString &newOwner);
     bool isMirroringProxy(const QString &busName);
     QStringList namesOwnedBy(const QString &owner) const;
     QString playerKeyOf(const QString &busName) const;

@@ -3,13 +3,28 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusVariant>
 
 namespace {
 
 const QString MPRIS_PLAYER_INTERFACE = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString MPRIS_ROOT_INTERFACE = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PROPERTIES_INTERFACE = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// Errors by which a player says it has no such property (rather than failing to answer).
+const QStringList kAbsentPropertyErrors = {
+    QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+    QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+};
+
+const QStringList kTimeoutErrors = {
+    QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+    QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+    QStringLiteral("org.freedesktop.DBus.Error.TimedOut"),
+};
 
 bool holdsDBusArgument(const QVariant &value)
 {
@@ -107,7 +122,9 @@ MprisPlayerProxy::MprisPlayerProxy(const QString &service, const QString &path,
     // Seeked, so the two are one and each "Seeked" is emitted once.
     bus.connect(service, path, MPRIS_PLAYER_INTERFACE, QStringLiteral("Seeked"),
                 QStringLiteral("x"), this, SIGNAL(Seeked(qint64)));
+    connect(this, &MprisPlayerProxy::Seeked, this, &MprisPlayerProxy::onSeeked);
     refreshProperties();
+    identity();
 }
 
 MprisPlayerProxy::~MprisPlayerProxy()
@@ -220,8 +237,12 @@ QVariant MprisPlayerProxy::getProperty(const QString &name) const
     const auto cached = m_cache.constFind(name);
     if (cached != m_cache.cend())
         return *cached;
-    const QDBusReply<QDBusVariant> reply = connection().call(
-        getPropertyCall(service(), path(), name), QDBus::Block, MprisReplyTimeoutMs);
+    if (m_absent.contains(name))
+        return {};
+    const QDBusMessage message = blockingCall(getPropertyCall(service(), path(), name));
+    if (kAbsentPropertyErrors.contains(message.errorName()))
+        m_absent.insert(name);
+    const QDBusReply<QDBusVariant> reply = message;
     if (!reply.isValid())
         return {};
     const QVariant value = normalised(reply.value().variant());
@@ -229,11 +250,83 @@ QVariant MprisPlayerProxy::getProperty(const QString &name) const
     return value;
 }
 
+QString MprisPlayerProxy::identity() const
+{
+    if (m_identityKnown)
+        return m_identity;
+    QDBusMessage call = QDBusMessage::createMethodCall(service(), path(), PROPERTIES_INTERFACE,
+                                                       QStringLiteral("Get"));
+    call << MPRIS_ROOT_INTERFACE << QStringLiteral("Identity");
+    const QDBusMessage message = blockingCall(call);
+    const QDBusReply<QDBusVariant> reply = message;
+    // A player that did not answer is asked again later; one that answered keeps its answer.
+    m_identityKnown = message.type() == QDBusMessage::ReplyMessage ||
+                      kAbsentPropertyErrors.contains(message.errorName());
+    m_identity = reply.isValid() ? reply.value().variant().toString() : QString();
+    return m_identity;
+}
+
+bool MprisPlayerProxy::isResponsive() const
+{
+    return !m_unresponsive;
+}
+
+void MprisPlayerProxy::ownerChanged()
+{
+    m_absent.clear();
+    m_identityKnown = false;
+    showedLife();
+}
+
+QDBusMessage MprisPlayerProxy::blockingCall(const QDBusMessage &call) const
+{
+    if (m_unresponsive) {
+        probe();
+        return call.createErrorReply(QDBusError::NoReply,
+                                     QStringLiteral("The player stopped answering"));
+    }
+    const QDBusMessage reply = connection().call(call, QDBus::Block, MprisReplyTimeoutMs);
+    if (kTimeoutErrors.contains(reply.errorName())) {
+        m_unresponsive = true;
+        m_sinceProbe.start();
+    }
+    return reply;
+}
+
+// At most one probe in flight and one every few seconds; an answer of any kind shows life.
+void MprisPlayerProxy::probe() const
+{
+    if (m_probeInFlight ||
+        (m_sinceProbe.isValid() && m_sinceProbe.elapsed() < MprisProbeIntervalMs))
+        return;
+    m_probeInFlight = true;
+    m_sinceProbe.start();
+    const QDBusPendingCall pending = connection().asyncCall(
+        getPropertyCall(service(), path(), QStringLiteral("PlaybackStatus")), MprisReplyTimeoutMs);
+    auto *watcher = new QDBusPendingCallWatcher(pending, const_cast<MprisPlayerProxy *>(this));
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher *call) {
+                m_probeInFlight = false;
+                if (!kTimeoutErrors.contains(call->error().name()))
+                    showedLife();
+                call->deleteLater();
+            });
+}
+
+void MprisPlayerProxy::showedLife() const
+{
+    m_unresponsive = false;
+}
+
+void MprisPlayerProxy::onSeeked()
+{
+    showedLife();
+}
+
 void MprisPlayerProxy::refreshProperties()
 {
-    const QDBusReply<QVariantMap> reply = connection().call(
-        propertiesCall(service(), path(), QStringLiteral("GetAll"), {MPRIS_PLAYER_INTERFACE}),
-        QDBus::Block, MprisReplyTimeoutMs);
+    const QDBusReply<QVariantMap> reply = blockingCall(
+        propertiesCall(service(), path(), QStringLiteral("GetAll"), {MPRIS_PLAYER_INTERFACE}));
     if (!reply.isValid())
         return;
     QVariantMap cache;
@@ -246,11 +339,39 @@ void MprisPlayerProxy::refreshProperties()
 void MprisPlayerProxy::refreshPosition()
 {
     const QDBusReply<QDBusVariant> reply =
-        connection().call(getPropertyCall(service(), path(), QStringLiteral("Position")),
-                          QDBus::Block, MprisReplyTimeoutMs);
+        blockingCall(getPropertyCall(service(), path(), QStringLiteral("Position")));
     if (reply.isValid())
         m_cache.insert(QStringLiteral("Position"),
                        QVariant::fromValue<qint64>(reply.value().variant().toLongLong()));
+}
+
+void MprisPlayerProxy::requestPosition()
+{
+    if (m_unresponsive) {
+        probe();
+        return;
+    }
+    const quint64 request = ++m_positionRequests;
+    const QDBusPendingCall pending = connection().asyncCall(
+        getPropertyCall(service(), path(), QStringLiteral("Position")), MprisReplyTimeoutMs);
+    auto *watcher = new QDBusPendingCallWatcher(pending, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, request](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (kTimeoutErrors.contains(reply.error().name())) {
+                    m_unresponsive = true;
+                    m_sinceProbe.start();
+                    return;
+                }
+                // An answer older than one already applied would move the position back.
+                if (!reply.isValid() || request < m_positionAnswered)
+                    return;
+                m_positionAnswered = request;
+                const qint64 position = reply.value().variant().toLongLong();
+                m_cache.insert(QStringLiteral("Position"), QVariant::fromValue(position));
+                Q_EMIT positionReceived(position);
+            });
 }
 
 void MprisPlayerProxy::Next()
@@ -301,19 +422,42 @@ void MprisPlayerProxy::OpenUri(const QString &uri)
 
 void MprisPlayerProxy::onPropertiesChanged(const QDBusMessage &msg)
 {
+    showedLife();
     const QVariantList arguments = msg.arguments();
     if (arguments.size() < 3)
         return;
     const QString interfaceName = arguments.at(0).toString();
-    if (interfaceName != MPRIS_PLAYER_INTERFACE)
-        return;
     const QVariantMap changedProperties = readVariantMap(arguments.at(1));
     const QStringList invalidatedProperties = readStringList(arguments.at(2));
-    for (auto it = changedProperties.cbegin(); it != changedProperties.cend(); ++it)
+    if (interfaceName == MPRIS_ROOT_INTERFACE)
+        applyRootChanges(changedProperties, invalidatedProperties);
+    if (interfaceName != MPRIS_PLAYER_INTERFACE)
+        return;
+    for (auto it = changedProperties.cbegin(); it != changedProperties.cend(); ++it) {
         m_cache.insert(it.key(), normalised(it.value()));
-    for (const QString &name : invalidatedProperties)
+        m_absent.remove(it.key());
+    }
+    for (const QString &name : invalidatedProperties) {
         m_cache.remove(name);
+        m_absent.remove(name);
+    }
     Q_EMIT mprisPropertiesChanged(interfaceName, changedProperties, invalidatedProperties);
+}
+
+void MprisPlayerProxy::applyRootChanges(const QVariantMap &changed, const QStringList &invalidated)
+{
+    const QString identityKey = QStringLiteral("Identity");
+    if (changed.contains(identityKey)) {
+        const QString identity = unwrapDBusVariant(changed.value(identityKey)).toString();
+        m_identityKnown = true;
+        if (identity == m_identity)
+            return;
+        m_identity = identity;
+        Q_EMIT identityChanged();
+    } else if (invalidated.contains(identityKey)) {
+        m_identityKnown = false;
+        Q_EMIT identityChanged();
+    }
 }
 
 void MprisPlayerProxy::setPlayerProperty(const QString &name, const QVariant &value)
