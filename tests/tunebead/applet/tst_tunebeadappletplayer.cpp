@@ -575,8 +575,9 @@ void TestTunebeadAppletPlayer::frozenPlayer_leavesEveryCallBounded_data()
     for (const char *method : methods)
         QTest::newRow(method) << AppletAction(
             [method](QObject *applet) { invoke(applet, method); });
+    // The identity was read when the player was found and is not asked again.
     QTest::newRow("activePlayerName") << AppletAction([](QObject *applet) {
-        QCOMPARE(applet->property("activePlayerName").toString(), QStringLiteral("frozen"));
+        QCOMPARE(applet->property("activePlayerName").toString(), QStringLiteral("Test Player"));
     });
     QTest::newRow("seek") << AppletAction(
         [](QObject *applet) { invoke(applet, "seek", qint64(1000000)); });
