@@ -87,8 +87,9 @@ void DockBar::layOut()
         item->setPosition(column ? QPointF(across, along) : QPointF(along, across));
         along += length + kSpacing;
     }
+    // Whole pixels, so the window and a screenshot have the bar's exact size.
     const qreal length =
-        std::max<qreal>(m_dockSize, items.isEmpty() ? 0 : along - kSpacing + kMargin);
+        std::ceil(std::max<qreal>(m_dockSize, items.isEmpty() ? 0 : along - kSpacing + kMargin));
     setImplicitSize(column ? m_dockSize : length, column ? length : m_dockSize);
     setSize(QSizeF(implicitWidth(), implicitHeight()));
 }

@@ -55,6 +55,11 @@ QString HostedApplet::errorString() const
     return m_error;
 }
 
+bool HostedApplet::failedInQml() const
+{
+    return m_failedInQml;
+}
+
 QString HostedApplet::pluginId() const
 {
     return m_pluginId;
@@ -108,16 +113,17 @@ bool HostedApplet::createItem(QQmlEngine *engine, QQuickItem *parentItem)
 
     QQmlComponent component(engine, QUrl::fromLocalFile(file));
     if (component.isError())
-        return fail(component.errorString().trimmed());
+        return failInQml(component.errorString().trimmed());
     QObject *object = component.beginCreate(m_context);
     m_item = qobject_cast<QQuickItem *>(object);
     if (!m_item) {
         if (object)
             component.completeCreate();
         delete object;
-        return fail(component.isError()
-                        ? component.errorString().trimmed()
-                        : QStringLiteral("the root object of %1 is not an AppletItem").arg(file));
+        return failInQml(component.isError() ? component.errorString().trimmed()
+                                             : QStringLiteral("the root object of %1 is not an "
+                                                              "AppletItem")
+                                                   .arg(file));
     }
     QQmlEngine::setObjectOwnership(m_item, QQmlEngine::CppOwnership);
     m_item->setParent(this);
@@ -125,13 +131,18 @@ bool HostedApplet::createItem(QQmlEngine *engine, QQuickItem *parentItem)
     m_applet->setRootObject(m_item);
     component.completeCreate();
     if (!qobject_cast<AppletItem *>(m_item.data()))
-        return fail(QStringLiteral("the root object of %1 is not an AppletItem").arg(file));
+        return failInQml(QStringLiteral("the root object of %1 is not an AppletItem").arg(file));
     return true;
 }
 
 bool HostedApplet::fail(const QString &reason)
 {
     m_error = QStringLiteral("cannot show applet \"%1\": %2").arg(m_pluginId, reason);
-    qCWarning(previewLog).noquote() << m_error;
     return false;
+}
+
+bool HostedApplet::failInQml(const QString &reason)
+{
+    m_failedInQml = true;
+    return fail(reason);
 }

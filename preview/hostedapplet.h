@@ -25,6 +25,8 @@ public:
     // parentItem. False with errorString() set when any step fails.
     bool load(const QString &pluginId, QQmlEngine *engine, QQuickItem *parentItem);
     QString errorString() const;
+    // True when the plugin loaded and its QML failed (a failed import, a missing type).
+    bool failedInQml() const;
 
     QString pluginId() const;
     ds::DApplet *applet() const;
@@ -35,6 +37,7 @@ private:
     void loadTranslations();
     bool createItem(QQmlEngine *engine, QQuickItem *parentItem);
     bool fail(const QString &reason);
+    bool failInQml(const QString &reason);
 
     QString m_pluginId;
     QString m_error;
@@ -43,4 +46,5 @@ private:
     QPointer<QQuickItem> m_item;
     QTranslator m_translator;
     bool m_translatorInstalled = false;
+    bool m_failedInQml = false;
 };

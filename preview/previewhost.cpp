@@ -95,6 +95,11 @@ QString PreviewHost::errorString() const
     return m_error;
 }
 
+bool PreviewHost::lastFailureInQml() const
+{
+    return m_lastFailureInQml;
+}
+
 DockPanel *PreviewHost::panel() const
 {
     return m_panel;
@@ -121,6 +126,7 @@ QQuickItem *PreviewHost::loadApplet(const QString &pluginId, QQuickItem *parent)
         return hosted->item();
     auto *hosted = new HostedApplet(this);
     if (!hosted->load(pluginId, m_engine, parent ? parent : m_bar)) {
+        m_lastFailureInQml = hosted->failedInQml();
         setErrorString(hosted->errorString());
         delete hosted;
         return nullptr;

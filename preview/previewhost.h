@@ -65,6 +65,9 @@ public:
     void setDockSize(int dockSize);
     QString errorString() const;
 
+    // True when the last loadApplet() failed in the applet's QML rather than in its plugin.
+    bool lastFailureInQml() const;
+
     DockPanel *panel() const;
     DockBar *bar() const;
     QList<HostedApplet *> applets() const;
@@ -92,4 +95,5 @@ private:
     DockBar *m_bar;
     QList<QPointer<HostedApplet>> m_applets;
     QString m_error;
+    bool m_lastFailureInQml = false;
 };
