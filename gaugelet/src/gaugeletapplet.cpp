@@ -2,6 +2,7 @@
 
 #include "animation/animationprovider.h"
 #include "animation/animationregistry.h"
+#include "appletrules.h"
 #include "config/configmanager.h"
 #include "monitor/cpumonitor.h"
 #include "monitor/diskmonitor.h"
@@ -21,8 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 #include <variant>
 
 namespace ds::dock {
@@ -36,25 +35,6 @@ constexpr qint64 kMetricsWindowMs = 1000;
 constexpr int kSpriteAnimationType = 1;
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 
-struct LoadSpeed
-{
-    double loadAbove;
-    int speed;
-};
-
-// Frame interval in milliseconds for a load in percent: the busier, the faster.
-constexpr std::array<LoadSpeed, 3> kLoadSpeeds = {{{80.0, 300}, {60.0, 500}, {40.0, 800}}};
-constexpr int kIdleSpeed = 1000;
-
-int speedForLoad(double load)
-{
-    for (const LoadSpeed &step : kLoadSpeeds) {
-        if (load > step.loadAbove)
-            return step.speed;
-    }
-    return kIdleSpeed;
-}
-
 // Tried in this order when no system monitor is configured.
 const std::array<QLatin1String, 5> kSystemMonitorCandidates = {
     QLatin1String("deepin-system-monitor"),
@@ -63,23 +43,6 @@ const std::array<QLatin1String, 5> kSystemMonitorCandidates = {
     QLatin1String("xfce4-taskmanager"),
     QLatin1String("htop"),
 };
-
-// Whole seconds of an uptime reading, bounded so that no reading overflows an int.
-int wholeSeconds(double seconds)
-{
-    if (!std::isfinite(seconds) || seconds <= 0)
-        return 0;
-    return int(std::min(seconds, double(std::numeric_limits<int>::max())));
-}
-
-QString uptimeText(int seconds)
-{
-    const int hours = seconds / 3600;
-    const int minutes = (seconds - hours * 3600) / 60;
-    if (hours < 1)
-        return QStringLiteral("%1分钟").arg(minutes);
-    return QStringLiteral("%1小时%2分钟").arg(hours).arg(minutes);
-}
 
 } // namespace
 
@@ -675,11 +638,9 @@ void GaugeletApplet::dispatchConfigChange(const QString &key, const QVariant &va
 
 int GaugeletApplet::calculateAnimationSpeed()
 {
-    double load =
-        std::max({m_cpuMonitor->usage(), m_memoryMonitor->usage(), m_gpuMonitor->maxUsage()});
-    if (speedInverted())
-        load = 100.0 - load;
-    return speedForLoad(load);
+    const double load = AppletRules::combinedLoad(
+        {m_cpuMonitor->usage(), m_memoryMonitor->usage(), m_gpuMonitor->maxUsage()});
+    return AppletRules::animationSpeed(load, speedInverted());
 }
 
 void GaugeletApplet::updateAnimationState()
@@ -703,8 +664,8 @@ void GaugeletApplet::readUptime()
     if (!line)
         return;
     const QStringList parts = QString::fromUtf8(*line).trimmed().split(QLatin1Char(' '));
-    const int seconds = wholeSeconds(parts.first().toDouble());
-    const QString text = uptimeText(seconds);
+    const int seconds = AppletRules::wholeSeconds(parts.first().toDouble());
+    const QString text = AppletRules::uptimeText(seconds);
     if (text != m_uptime) {
         m_uptime = text;
         Q_EMIT uptimeChanged();

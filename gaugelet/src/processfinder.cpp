@@ -83,6 +83,29 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// A name to look for, with its UTF-8 bytes when they decode back to it: then a file whose bytes
+// do not hold them cannot decode to the name, and needs no decoding.
+class SoughtName
+{
+public:
+    explicit SoughtName(const QString &name)
+        : m_name(name)
+        , m_bytes(name.toUtf8())
+        , m_byteCheck(QString::fromUtf8(m_bytes) == name)
+    {}
+
+    const QString &name() const { return m_name; }
+    bool mayBeIn(const QByteArray &content) const
+    {
+        return !m_byteCheck || content.contains(m_bytes);
+    }
+
+private:
+    QString m_name;
+    QByteArray m_bytes;
+    bool m_byteCheck;
+};
+
 } // namespace
 
 ProcessFinder::ProcessFinder(const QString &root)
@@ -93,20 +116,22 @@ std::optional<ProcessFinder::MatchedBy> ProcessFinder::find(const QString &progr
 {
     if (programName.isEmpty())
         return std::nullopt;
-    const QString shortName = programName.left(kCommLength);
+    const SoughtName target(programName);
+    // The short name is a prefix of the target, so it is in every comm that may match.
+    const SoughtName shortName(programName.left(kCommLength));
     const QByteArray procPath = QFile::encodeName(m_root.path(QStringLiteral("/proc")));
     for (const QByteArray &process : processDirectories(procPath)) {
         const QByteArray processPath = procPath + '/' + process;
         const std::optional<QByteArray> cmdline = readProcFile(processPath + "/cmdline", true);
-        if (cmdline) {
+        if (cmdline && target.mayBeIn(*cmdline)) {
             const QString program = QString::fromUtf8(*cmdline).trimmed();
-            if (!program.isEmpty() && fileNameOf(program) == programName)
+            if (!program.isEmpty() && fileNameOf(program) == target.name())
                 return MatchedBy::Cmdline;
         }
         const std::optional<QByteArray> comm = readProcFile(processPath + "/comm", false);
-        if (comm) {
+        if (comm && shortName.mayBeIn(*comm)) {
             const QString name = QString::fromUtf8(*comm).trimmed();
-            if (name == shortName || name == programName)
+            if (name == shortName.name() || name == target.name())
                 return MatchedBy::Comm;
         }
     }
