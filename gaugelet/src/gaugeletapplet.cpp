@@ -485,6 +485,7 @@ void GaugeletApplet::updateMetrics()
     m_cpuMonitor->update();
     m_memoryMonitor->update();
     m_networkMonitor->update();
+    updateTodayTraffic();
     m_diskMonitor->update();
     if (!m_gpusDetected && m_gpuMonitor->gpus().isEmpty()) {
         m_gpuMonitor->detectGpus();
@@ -539,10 +540,12 @@ void GaugeletApplet::connectProviderSignals()
             &GaugeletApplet::networkUpChanged);
     connect(m_networkMonitor, &NetworkMonitor::ipAddressChanged, this,
             &GaugeletApplet::networkIpChanged);
+    // The monitor announces the download total before it has read the upload total; the store
+    // is fed once both are read (see updateMetrics()).
     connect(m_networkMonitor, &NetworkMonitor::totalDownloadChanged, this,
-            &GaugeletApplet::updateTodayTraffic);
+            &GaugeletApplet::noteNetworkTotalsChanged);
     connect(m_networkMonitor, &NetworkMonitor::totalUploadChanged, this,
-            &GaugeletApplet::updateTodayTraffic);
+            &GaugeletApplet::noteNetworkTotalsChanged);
 
     connect(m_diskMonitor, &DiskMonitor::usageChanged, this, &GaugeletApplet::diskUsageChanged);
     connect(m_diskMonitor, &DiskMonitor::readSpeedChanged, this, &GaugeletApplet::diskReadChanged);
@@ -700,8 +703,18 @@ void GaugeletApplet::detectSystemMonitor()
     }
 }
 
+void GaugeletApplet::noteNetworkTotalsChanged()
+{
+    m_networkTotalsChanged = true;
+}
+
+// Fed with both totals of one reading: fed between the two, the store would take the download
+// total alone as its baseline and count all the upload since boot as today's traffic.
 void GaugeletApplet::updateTodayTraffic()
 {
+    if (!m_networkTotalsChanged)
+        return;
+    m_networkTotalsChanged = false;
     m_trafficStorage->updateFromProcNetDev(m_networkMonitor->totalDownload(),
                                            m_networkMonitor->totalUpload());
 }

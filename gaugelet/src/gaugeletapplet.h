@@ -233,6 +233,7 @@ private:
     void readUptime();
     void publishGpuFigures();
     void detectSystemMonitor();
+    void noteNetworkTotalsChanged();
     void updateTodayTraffic();
     bool spriteAnimationEngaged() const;
 
@@ -256,6 +257,7 @@ private:
     bool m_isMonitoring = false;
     bool m_gpusDetected = false;
     bool m_dismissed = false;
+    bool m_networkTotalsChanged = false;
     qint64 m_lastUpdateTime = 0;
     double m_lastGpuUsage = -1.0;
     double m_lastGpuTemp = -1.0;
