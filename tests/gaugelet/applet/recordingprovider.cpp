@@ -74,7 +74,8 @@ void RecordingProvider::updateData(double value)
 
 void RecordingProvider::setSpeedInverted(bool inverted)
 {
-    calls << QStringLiteral("setSpeedInverted %1").arg(inverted ? QLatin1String("true") : QLatin1String("false"));
+    calls << QStringLiteral("setSpeedInverted %1")
+                 .arg(inverted ? QLatin1String("true") : QLatin1String("false"));
 }
 
 void RecordingProvider::setIdleThreshold(double threshold)

@@ -36,12 +36,19 @@ struct AppletFixture
         applet = std::make_unique<GaugeletApplet>();
         SystemAccess access;
         access.root = machine.root();
-        access.volumeQuery = [this] { return volume; };
-        access.interfaceList = [] {
-            return QList<NetworkMonitor::Interface>{
-                {QStringLiteral("eth0"), true, true, false, {QHostAddress(QStringLiteral("10.1.2.3"))}}};
+        access.volumeQuery = [this] {
+            return volume;
         };
-        access.clock = [this] { return now; };
+        access.interfaceList = [] {
+            return QList<NetworkMonitor::Interface>{{QStringLiteral("eth0"),
+                                                     true,
+                                                     true,
+                                                     false,
+                                                     {QHostAddress(QStringLiteral("10.1.2.3"))}}};
+        };
+        access.clock = [this] {
+            return now;
+        };
         applet->setSystemAccess(access);
         applet->setMetaData(ds::DPluginMetaData::fromJsonFile(stagedMetadata()));
     }
@@ -75,6 +82,7 @@ private slots:
     void startsIdleUntilInit();
     void initStartsMonitoring();
     void publishesFiguresThatChangeBetweenRefreshes();
+    void countsTodaysTrafficFromTheStart();
     void refreshesAtMostOncePerSecond();
     void refreshesAfterTheClockWasSetBack();
     void announcesBothGpuFiguresOnTheFirstRefresh();
@@ -125,9 +133,9 @@ void TestGaugeletApplet::initStartsMonitoring()
     QCOMPARE(fixture.applet->diskUsage(), 75.0);
     QCOMPARE(fixture.applet->networkIp(), QStringLiteral("10.1.2.3"));
     QCOMPARE(fixture.applet->uptime(), QStringLiteral("1小时2分钟"));
-    QCOMPARE(fixture.applet->animationIds(),
-             (QStringList{QStringLiteral("fan"), QStringLiteral("heart"),
-                          QStringLiteral("runner")}));
+    QCOMPARE(
+        fixture.applet->animationIds(),
+        (QStringList{QStringLiteral("fan"), QStringLiteral("heart"), QStringLiteral("runner")}));
 }
 
 void TestGaugeletApplet::publishesFiguresThatChangeBetweenRefreshes()
@@ -167,6 +175,24 @@ void TestGaugeletApplet::publishesFiguresThatChangeBetweenRefreshes()
     QCOMPARE(uptime.size(), 1);
     QCOMPARE(applet->uptimeSeconds(), 3727);
     QCOMPARE(applet->animationSpeed(), 500);
+}
+
+// Both totals of the first reading are the baseline: what was sent before the start is not
+// today's traffic of this run.
+void TestGaugeletApplet::countsTodaysTrafficFromTheStart()
+{
+    AppletFixture fixture;
+    GaugeletApplet *applet = fixture.applet.get();
+    fixture.machine.writeNetwork(5'000'000'000, 3'000'000'000);
+    QVERIFY(applet->init());
+    QCOMPARE(applet->todayTrafficMB(), 0.0);
+
+    QSignalSpy traffic(applet, &GaugeletApplet::todayTrafficMBChanged);
+    fixture.machine.writeNetwork(5'000'000'000, 3'000'000'000 + 1024 * 1024);
+    fixture.now += 2000;
+    fixture.tick();
+    QCOMPARE(traffic.size(), 1);
+    QCOMPARE(applet->todayTrafficMB(), 1.0);
 }
 
 void TestGaugeletApplet::refreshesAtMostOncePerSecond()
@@ -316,16 +342,15 @@ void TestGaugeletApplet::formatsTheUptime_data()
     QTest::addColumn<int>("seconds");
 
     QTest::newRow("59 s") << QByteArray("59.99 100.00\n") << QStringLiteral("0分钟") << 59;
-    QTest::newRow("3599 s") << QByteArray("3599.00 100.00\n") << QStringLiteral("59分钟")
-                            << 3599;
+    QTest::newRow("3599 s") << QByteArray("3599.00 100.00\n") << QStringLiteral("59分钟") << 3599;
     QTest::newRow("3600 s") << QByteArray("3600.00 100.00\n") << QStringLiteral("1小时0分钟")
                             << 3600;
     QTest::newRow("two days") << QByteArray("180000.5 1.0\n") << QStringLiteral("50小时0分钟")
                               << 180000;
     QTest::newRow("not a number") << QByteArray("soon 1.0\n") << QStringLiteral("0分钟") << 0;
     QTest::newRow("empty") << QByteArray("") << QStringLiteral("0分钟") << 0;
-    QTest::newRow("beyond an int") << QByteArray("1e300 1\n")
-                                   << QStringLiteral("596523小时14分钟") << 2147483647;
+    QTest::newRow("beyond an int")
+        << QByteArray("1e300 1\n") << QStringLiteral("596523小时14分钟") << 2147483647;
     QTest::newRow("negative") << QByteArray("-120 1\n") << QStringLiteral("0分钟") << 0;
 }
 
@@ -386,13 +411,13 @@ void TestGaugeletApplet::dispatchesEverySetting_data()
     row("enableTransparency", true, "enableTransparencyChanged(bool)", true);
     row("backgroundImagePath", QStringLiteral("/home/u/b.png"),
         "backgroundImagePathChanged(QString)", QStringLiteral("/home/u/b.png"));
-    row("systemMonitorCommand", QStringLiteral("htop -d 5"),
-        "systemMonitorCommandChanged(QString)", QStringLiteral("htop -d 5"));
+    row("systemMonitorCommand", QStringLiteral("htop -d 5"), "systemMonitorCommandChanged(QString)",
+        QStringLiteral("htop -d 5"));
     row("showPluginInDock", false, "showPluginInDockChanged()", QVariant());
     // A number the store reads back as a 64-bit integer still reaches QML as an int.
-    QTest::newRow("pillWidth as qlonglong") << QVariant(qlonglong(260))
-                                            << QByteArray("pillWidthChanged(int)") << QVariant(260)
-                                            << QByteArray("pillWidth");
+    QTest::newRow("pillWidth as qlonglong")
+        << QVariant(qlonglong(260)) << QByteArray("pillWidthChanged(int)") << QVariant(260)
+        << QByteArray("pillWidth");
 }
 
 void TestGaugeletApplet::dispatchesEverySetting()
@@ -422,8 +447,7 @@ void TestGaugeletApplet::dispatchesEverySetting()
         QCOMPARE(spy.first().size(), 0);
         QCOMPARE(applet->property(property.constData()), value);
     }
-    QCOMPARE(applet->getConfigValue(QString::fromLatin1(property)).toString(),
-             value.toString());
+    QCOMPARE(applet->getConfigValue(QString::fromLatin1(property)).toString(), value.toString());
 
     // Writing the same value again changes nothing and announces nothing.
     applet->setConfigValue(QString::fromLatin1(property), value);
@@ -460,9 +484,9 @@ void TestGaugeletApplet::drivesTheCurrentAnimation()
     provider->calls.clear();
 
     applet->setCurrentAnimationType(1);
-    QCOMPARE(provider->calls, (QStringList{QStringLiteral("start"),
-                                           QStringLiteral("setIdleThreshold 20"),
-                                           QStringLiteral("updateData 0")}));
+    QCOMPARE(provider->calls,
+             (QStringList{QStringLiteral("start"), QStringLiteral("setIdleThreshold 20"),
+                          QStringLiteral("updateData 0")}));
     QCOMPARE(applet->currentAnimationFrame(), provider->currentFrameUrl());
 
     // Every refresh that does work passes the CPU load on.
@@ -548,30 +572,27 @@ void TestGaugeletApplet::undismissesWhenTheMonitorRuns_data()
     QTest::newRow("long name cut in comm")
         << QStringLiteral("gnome-system-monitor") << true << true
         << QList<QByteArray>{"31||gnome-system-mo"} << QStringLiteral("comm");
-    QTest::newRow("short name in comm")
-        << QStringLiteral("htop") << true << true << QList<QByteArray>{"31|-|htop"}
-        << QStringLiteral("comm");
+    QTest::newRow("short name in comm") << QStringLiteral("htop") << true << true
+                                        << QList<QByteArray>{"31|-|htop"} << QStringLiteral("comm");
     QTest::newRow("entries that are no process ids")
         << QStringLiteral("htop") << true << true
         << QList<QByteArray>{"self|htop|htop", "12ab|htop|htop", "4294967296|htop|htop"}
         << QString();
     QTest::newRow("unreadable entries are skipped")
-        << QStringLiteral("htop") << true << true
-        << QList<QByteArray>{"40|@|@", "41|@|htop"} << QStringLiteral("comm");
+        << QStringLiteral("htop") << true << true << QList<QByteArray>{"40|@|@", "41|@|htop"}
+        << QStringLiteral("comm");
     QTest::newRow("command with arguments")
         << QStringLiteral("htop -d 10") << true << true
-        << QList<QByteArray>{QByteArrayLiteral("77|htop\0-d\00010|x")}
-        << QStringLiteral("cmdline");
+        << QList<QByteArray>{QByteArrayLiteral("77|htop\0-d\00010|x")} << QStringLiteral("cmdline");
     QTest::newRow("other programs only")
         << QStringLiteral("htop") << true << true
         << QList<QByteArray>{"5|/usr/bin/top|top", "6|htopx|htopx"} << QString();
     QTest::newRow("not shown in the dock")
-        << QStringLiteral("htop") << false << true << QList<QByteArray>{"5|htop|htop"}
-        << QString();
-    QTest::newRow("not dismissed") << QStringLiteral("htop") << true << false
-                                   << QList<QByteArray>{"5|htop|htop"} << QString();
-    QTest::newRow("no command") << QString() << true << true
-                                << QList<QByteArray>{"5|htop|htop"} << QString();
+        << QStringLiteral("htop") << false << true << QList<QByteArray>{"5|htop|htop"} << QString();
+    QTest::newRow("not dismissed")
+        << QStringLiteral("htop") << true << false << QList<QByteArray>{"5|htop|htop"} << QString();
+    QTest::newRow("no command") << QString() << true << true << QList<QByteArray>{"5|htop|htop"}
+                                << QString();
 }
 
 void TestGaugeletApplet::undismissesWhenTheMonitorRuns()
@@ -608,10 +629,9 @@ void TestGaugeletApplet::undismissesWhenTheMonitorRuns()
     QSignalSpy changed(applet, &GaugeletApplet::dismissedChanged);
     const QString name = command.split(QLatin1Char(' ')).first().section(QLatin1Char('/'), -1);
     if (!matchedBy.isEmpty()) {
-        QTest::ignoreMessage(QtInfoMsg,
-                             qPrintable(QStringLiteral("System monitor detected via %1, "
-                                                       "undismissing: \"%2\"")
-                                            .arg(matchedBy, name)));
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("System monitor detected via %1, "
+                                                                  "undismissing: \"%2\"")
+                                                       .arg(matchedBy, name)));
     }
     fixture.checkProcesses();
     QCOMPARE(changed.size(), matchedBy.isEmpty() ? 0 : 1);
@@ -633,8 +653,7 @@ void TestGaugeletApplet::detectsASystemMonitorAtInit_data()
                                   << QString() << QStringLiteral("deepin-system-monitor");
     QTest::newRow("htop last") << QStringList{QStringLiteral("htop"), QStringLiteral("top")}
                                << QString() << QStringLiteral("htop");
-    QTest::newRow("none installed") << QStringList{QStringLiteral("top")} << QString()
-                                    << QString();
+    QTest::newRow("none installed") << QStringList{QStringLiteral("top")} << QString() << QString();
     QTest::newRow("configured stays")
         << QStringList{QStringLiteral("htop")} << QStringLiteral("my-monitor --all")
         << QStringLiteral("my-monitor --all");
@@ -667,11 +686,11 @@ void TestGaugeletApplet::opensTheSystemMonitor_data()
     QTest::newRow("plain") << QStringLiteral("my-monitor") << monitor << QByteArray()
                            << QStringLiteral("my-monitor") << QStringLiteral("--\n");
     QTest::newRow("with arguments")
-        << QStringLiteral("my-monitor -r --tab 'two words'") << monitor << QByteArray()
+        << QStringLiteral("my-monitor -r --tab \"two words\"") << monitor << QByteArray()
         << QStringLiteral("my-monitor") << QStringLiteral("-r\n--tab\ntwo words\n--\n");
     QTest::newRow("name with a space is one program")
-        << QStringLiteral("my monitor") << QStringList{QStringLiteral("my monitor")}
-        << QByteArray() << QStringLiteral("my monitor") << QStringLiteral("--\n");
+        << QStringLiteral("my monitor") << QStringList{QStringLiteral("my monitor")} << QByteArray()
+        << QStringLiteral("my monitor") << QStringLiteral("--\n");
     QTest::newRow("terminal program in x-terminal-emulator")
         << QStringLiteral("htop -d 10")
         << QStringList{QStringLiteral("htop"), QStringLiteral("x-terminal-emulator"),
@@ -680,13 +699,11 @@ void TestGaugeletApplet::opensTheSystemMonitor_data()
         << QStringLiteral("-e\nhtop\n-d\n10\n--\n");
     QTest::newRow("terminal program in $TERMINAL")
         << QStringLiteral("btop")
-        << QStringList{QStringLiteral("btop"), QStringLiteral("my-term"),
-                       QStringLiteral("xterm")}
+        << QStringList{QStringLiteral("btop"), QStringLiteral("my-term"), QStringLiteral("xterm")}
         << QByteArray("my-term --hold") << QStringLiteral("my-term")
         << QStringLiteral("--hold\n-e\nbtop\n--\n");
     QTest::newRow("terminal program in a common terminal")
-        << QStringLiteral("top")
-        << QStringList{QStringLiteral("top"), QStringLiteral("xterm")}
+        << QStringLiteral("top") << QStringList{QStringLiteral("top"), QStringLiteral("xterm")}
         << QByteArray("not-installed-term") << QStringLiteral("xterm")
         << QStringLiteral("-e\ntop\n--\n");
 }
@@ -718,13 +735,12 @@ void TestGaugeletApplet::warnsWithoutAMonitorOrTerminal_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("none configured")
-        << QString() << QStringLiteral("No system monitor configured");
+    QTest::newRow("none configured") << QString() << QStringLiteral("No system monitor configured");
     QTest::newRow("blank") << QStringLiteral("   ")
                            << QStringLiteral("No system monitor configured");
-    QTest::newRow("no terminal")
-        << QStringLiteral("htop")
-        << QStringLiteral("No terminal found to run the system monitor \"htop\"");
+    QTest::newRow("no terminal") << QStringLiteral("htop")
+                                 << QStringLiteral(
+                                        "No terminal found to run the system monitor \"htop\"");
 }
 
 void TestGaugeletApplet::warnsWithoutAMonitorOrTerminal()
