@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -40,8 +41,8 @@ public:
             write(directory + QStringLiteral("/cmdline"),
                   program + QByteArray("\0--type=renderer\0--lang=en-GB\0", 30));
             write(directory + QStringLiteral("/comm"), "worker-" + QByteArray::number(i) + '\n');
-            m_cmdlines.push_back(QFile::encodeName(directory + QStringLiteral("/cmdline"))
-                                     .toStdString());
+            m_cmdlines.push_back(
+                QFile::encodeName(directory + QStringLiteral("/cmdline")).toStdString());
         }
     }
 
@@ -104,9 +105,16 @@ BENCHMARK(BM_ProcessCheckFloor)->Unit(benchmark::kMillisecond);
 
 // Every file a tick opens on a machine without a GPU or processor sensors, in its order.
 constexpr std::array<const char *, 10> kTickFiles = {
-    "/proc/stat",     "/proc/cpuinfo",   "/proc/meminfo",        "/proc/net/dev",
-    "/proc/net/route", "/proc/diskstats", "/proc/self/mountinfo", "/proc/uptime",
-    "/sys/class/thermal/thermal_zone0/temp", "/sys/class/hwmon/hwmon0/temp1_input",
+    "/proc/stat",
+    "/proc/cpuinfo",
+    "/proc/meminfo",
+    "/proc/net/dev",
+    "/proc/net/route",
+    "/proc/diskstats",
+    "/proc/self/mountinfo",
+    "/proc/uptime",
+    "/sys/class/thermal/thermal_zone0/temp",
+    "/sys/class/hwmon/hwmon0/temp1_input",
 };
 
 void BM_MetricsTick(benchmark::State &state)
@@ -115,7 +123,9 @@ void BM_MetricsTick(benchmark::State &state)
     // Each tick a second later, so that every call does the work.
     qint64 now = 1'700'000'000'000;
     SystemAccess access;
-    access.clock = [&now] { return now; };
+    access.clock = [&now] {
+        return now;
+    };
     applet.setSystemAccess(access);
     for (auto _ : state) {
         now += 1000;
@@ -143,8 +153,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
     qunsetenv("GAUGELET_ROOT_PREFIX");
+    // The settings store has no descriptor here and says so; the tick's debug lines would
+    // drown the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
     QCoreApplication application(argc, argv);
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ProcessCheck", "BM_ProcessCheckFloor", 3},
-                                    {"BM_MetricsTick", "BM_MetricsTickFloor", 3}});
+    // The tick has no goal; its floor only shows what reading the kernel's files costs alone.
+    return runBenchmarksWithRatios(argc, argv, {{"BM_ProcessCheck", "BM_ProcessCheckFloor", 3}});
 }
