@@ -5,9 +5,11 @@
 #include <appletloader.h>
 
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QNetworkInterface>
+#include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -179,6 +181,16 @@ void TestGaugeletPlugin::loadsThroughTheHostsSteps()
     QCOMPARE(applet->property("pluginId").toString(), kPluginId);
     QCOMPARE(applet->property("supported").toBool(), true);
     QCOMPARE(applet->property("isMonitoring").toBool(), true);
+
+    // What the host reads before it runs any of the plugin's code.
+    const QJsonObject metaData =
+        QPluginLoader(QStringLiteral(DOCK_BINARY_DIR "/dde-shell/plugins/") + kPluginId +
+                      QStringLiteral(".so"))
+            .metaData();
+    QCOMPARE(metaData.value(QStringLiteral("IID")).toString(),
+             QStringLiteral("org.deepin.ds.applet-factory"));
+    QCOMPARE(metaData.value(QStringLiteral("className")).toString(),
+             QStringLiteral("GaugeletAppletAppletFactory"));
 }
 
 void TestGaugeletPlugin::declaresEveryProperty_data()
