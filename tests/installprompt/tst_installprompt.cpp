@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -109,6 +110,8 @@ QStringList reloadCommands()
             QStringLiteral("--user restart ") + QStringLiteral(PROMPT_SHELL_UNIT)};
 }
 
+constexpr int ProgramTimeoutMs = 20000;
+
 // The stand-in records its pid with its arguments: detached commands race to the log, and
 // their pids tell the order in which they were started.
 QByteArray recordingSystemctl(const QString &log)
@@ -116,28 +119,64 @@ QByteArray recordingSystemctl(const QString &log)
     return "#!/bin/sh\necho \"$$ $*\" >> '" + log.toLocal8Bit() + "'\n";
 }
 
+qint64 pidRange()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+    const qint64 max = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    return max > 0 ? max : qint64(1) << 22;
+}
+
+// Pids grow in fork order and wrap round at pid_max, so each is ordered by how far it lies
+// ahead of the first one logged, counted round the wrap; a plain pid order breaks there.
 QStringList commandsInStartOrder(const QString &log)
 {
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    std::map<qint64, QString> byPid;
+    QList<std::pair<qint64, QString>> started;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const qsizetype space = line.indexOf(' ');
         if (space > 0)
-            byPid.emplace(line.left(space).toLongLong(),
-                          QString::fromLocal8Bit(line.mid(space + 1)));
+            started.append(
+                {line.left(space).toLongLong(), QString::fromLocal8Bit(line.mid(space + 1))});
+    }
+    if (started.isEmpty())
+        return {};
+    const qint64 range = pidRange();
+    const qint64 reference = started.first().first;
+    std::map<qint64, QString> byDistance;
+    for (const auto &[pid, command] : std::as_const(started)) {
+        const qint64 ahead = ((pid - reference) % range + range) % range;
+        byDistance.emplace(ahead < range / 2 ? ahead : ahead - range, command);
     }
     QStringList commands;
-    for (const auto &[pid, command] : byPid)
+    for (const auto &[distance, command] : byDistance)
         commands.append(command);
     return commands;
 }
 
-// Long enough for a wrongly started detached command to reach the log.
-constexpr int CommandSettleMs = 200;
-constexpr int ProgramTimeoutMs = 20000;
+int runningInstancesOf(const QString &program)
+{
+    const QByteArray path = QFile::encodeName(program);
+    int running = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(path))
+            ++running;
+    }
+    return running;
+}
+
+// Once the prompt has decided (its run returned, its process ended), every program it started
+// detached has been executed; when none of them runs any more, all of them have logged. This is
+// what tells "nothing was started" from "nothing has logged yet".
+bool startedProgramsEnded(const QString &program)
+{
+    return QTest::qWaitFor([&program] { return runningInstancesOf(program) == 0; },
+                           ProgramTimeoutMs);
+}
 
 struct ProgramRun
 {
@@ -429,22 +468,22 @@ void TestInstallPrompt::choiceDecidesResultAndRestart()
 
     FixtureTree fixture;
     const QString log = fixture.path(QStringLiteral("systemctl.log"));
-    QVERIFY(!fixture.addProgram(QStringLiteral("systemctl"), recordingSystemctl(log)).isEmpty());
+    const QString systemctl =
+        fixture.addProgram(QStringLiteral("systemctl"), recordingSystemctl(log));
+    QVERIFY(!systemctl.isEmpty());
 
     QCOMPARE(runDialog(Mode::Install, action), result);
-    if (commands.isEmpty()) {
-        QTest::qWait(CommandSettleMs);
-        QVERIFY(!QFile::exists(log));
-    } else {
-        QTRY_COMPARE(commandsInStartOrder(log), commands);
-    }
+    QVERIFY(startedProgramsEnded(systemctl));
+    QCOMPARE(commandsInStartOrder(log), commands);
 }
 
 void TestInstallPrompt::ignoresOtherButtonIndices()
 {
     FixtureTree fixture;
     const QString log = fixture.path(QStringLiteral("systemctl.log"));
-    QVERIFY(!fixture.addProgram(QStringLiteral("systemctl"), recordingSystemctl(log)).isEmpty());
+    const QString systemctl =
+        fixture.addProgram(QStringLiteral("systemctl"), recordingSystemctl(log));
+    QVERIFY(!systemctl.isEmpty());
 
     bool stillShown = false;
     const int result = runDialog(Mode::Upgrade, QStringLiteral("escape"), [&](DDialog &dialog) {
@@ -454,7 +493,7 @@ void TestInstallPrompt::ignoresOtherButtonIndices()
     });
     QVERIFY(stillShown);
     QCOMPARE(result, 0);
-    QTest::qWait(CommandSettleMs);
+    QVERIFY(startedProgramsEnded(systemctl));
     QVERIFY(!QFile::exists(log));
 }
 
@@ -480,8 +519,8 @@ void TestInstallPrompt::restartReportsWhetherItStarted()
         fixture.setEnv("PATH", fixture.path(QStringLiteral("empty")).toLocal8Bit());
 
     QCOMPARE(InstallPrompt::restartShell(), systemctlOnPath);
-    if (systemctlOnPath)
-        QTRY_COMPARE(commandsInStartOrder(log), commands);
+    QVERIFY(startedProgramsEnded(fixture.path(QStringLiteral("bin/systemctl"))));
+    QCOMPARE(commandsInStartOrder(log), commands);
 }
 
 void TestInstallPrompt::programRejectsUnusableCommandLine_data()
@@ -584,12 +623,8 @@ void TestInstallPrompt::programRunsDialogAndRestart()
     QCOMPARE(run.dialog.value(QStringLiteral("message")).toString(),
              messageFor(build.english, mode));
 
-    if (commands.isEmpty()) {
-        QTest::qWait(CommandSettleMs);
-        QVERIFY(!QFile::exists(log));
-    } else {
-        QTRY_COMPARE(commandsInStartOrder(log), commands);
-    }
+    QVERIFY(startedProgramsEnded(fixture.path(QStringLiteral("bin/systemctl"))));
+    QCOMPARE(commandsInStartOrder(log), commands);
 }
 
 void TestInstallPrompt::programSpeaksChineseInChineseLocale_data()
