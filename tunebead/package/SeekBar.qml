@@ -21,9 +21,12 @@ ColumnLayout {
         return hours > 0 ? hours + ":" + String(minutes).padStart(2, "0") + ":" + seconds
                          : minutes + ":" + seconds
     }
+    // The value the user chose; read before the binding takes the slider back to the position.
+    property real chosen: 0
+
     function commit() {
         if (applet)
-            applet.setPosition(Math.round(slider.value))
+            applet.setPosition(Math.round(chosen))
     }
 
     spacing: 0
@@ -35,7 +38,11 @@ ColumnLayout {
         from: 0
         to: Math.max(1, root.duration)
         enabled: root.applet !== null && root.applet.canSeek && root.duration > 0
-        onMoved: if (!pressed) root.commit()
+        onMoved: {
+            root.chosen = value
+            if (!pressed)
+                root.commit()
+        }
         onPressedChanged: if (!pressed) root.commit()
 
         Binding on value {

@@ -15,9 +15,12 @@ ColumnLayout {
     property string unitSuffix: ""
     property DockPalette theme: DockPalette {}
 
+    // The value the user chose; read before the binding takes the slider back to the setting.
+    property real chosen: 0
+
     function commit() {
-        if (applet)
-            applet.setConfigValue(key, Math.round(slider.value))
+        if (applet && Math.round(chosen) !== applet[key])
+            applet.setConfigValue(key, Math.round(chosen))
     }
 
     spacing: 0
@@ -40,8 +43,17 @@ ColumnLayout {
         objectName: root.key + "Slider"
         Layout.fillWidth: true
         snapMode: Slider.SnapAlways
-        onMoved: if (!pressed) root.commit()
-        onPressedChanged: if (!pressed) root.commit()
+        onMoved: {
+            root.chosen = value
+            if (!pressed)
+                root.commit()
+        }
+        onPressedChanged: {
+            if (pressed)
+                root.chosen = value
+            else
+                root.commit()
+        }
 
         Binding on value {
             when: !slider.pressed
