@@ -64,7 +64,7 @@ Item {
                 y: Math.min(parent.height - height,
                             (1 - root.peakAt(parent.index) * root.levelAt(parent.index)) * parent.height - height - 1)
                 width: parent.width
-                height: Math.max(1, parent.width * 0.4)
+                height: Math.max(1, Math.min(3, parent.width * 0.4))
                 radius: height / 2
                 color: root.barColor
                 opacity: 0.6
