@@ -66,6 +66,7 @@ Rectangle {
             onTriggered: root.choose("")
         }
         Repeater {
+            objectName: "menuPlayers"
             model: root.players
             MenuEntry {
                 required property string modelData

@@ -244,6 +244,75 @@ Item {
             compare(item.implicitWidth, 0)
         }
 
+        function test_hideIdleParts_data() {
+            return [
+                { tag: "album art", key: "hideIdleAlbumArt", part: "pillCover" },
+                { tag: "song info", key: "hideIdleSongInfo", part: "pillTitle" },
+                { tag: "visualizer", key: "hideIdleVisualizer", part: "pillVisualizer" }
+            ]
+        }
+        function test_hideIdleParts(data) {
+            bringUp("Paused")
+            const part = child(data.part)
+            tryVerify(() => part.visible, 1000, "shown while paused before the setting")
+            setting(data.key, true)
+            tryVerify(() => !part.visible, 1000, "hidden while paused")
+            verify(player.setStatus("Playing"))
+            tryVerify(() => part.visible, 3000, "shown again while playing")
+        }
+
+        function test_menuChoosesPlayer() {
+            bringUp("Playing")
+            const at = pillCentre()
+            mouseClick(at.item, at.x, at.y, Qt.RightButton)
+            const entries = child("menuPlayers")
+            compare(entries.count, 1)
+            const entry = entries.itemAt(0)
+            compare(entry.objectName, "menuPlayer_" + player.busName)
+            tryVerify(() => entry.visible && entry.width > 0)
+            compare(entry.text, "Test Player")
+            mouseClick(entry)
+            tryCompare(applet, "activePlayerBus", player.busName)
+            compare(applet.getConfigValue("selectedPlayerBus", ""), player.busName)
+
+            mouseClick(at.item, at.x, at.y, Qt.RightButton)
+            const automatic = child("menuAutomatic")
+            tryVerify(() => automatic.visible && automatic.width > 0)
+            mouseClick(automatic)
+            tryVerify(() => applet.getConfigValue("selectedPlayerBus", "x") === "")
+        }
+
+        function test_settingsPage() {
+            bringUp("Playing")
+            applet.showExpandedPlayer()
+            tryCompare(child("expandedPopup"), "popupVisible", true)
+            mouseClick(child("settingsButton"))
+            tryCompare(child("popupStack"), "currentIndex", 1)
+
+            const lyricsSwitch = child("showLyricsSwitch")
+            compare(lyricsSwitch.checked, true)
+            lyricsSwitch.toggle()
+            lyricsSwitch.toggled()
+            tryCompare(applet, "showLyrics", false)
+
+            applet.resetAllSettings()
+            tryCompare(applet, "showLyrics", true)
+            tryCompare(lyricsSwitch, "checked", true)
+        }
+
+        function test_verifyUnreachableServer() {
+            bringUp("Playing")
+            applet.showExpandedPlayer()
+            child("popupView").showSettings()
+            const field = child("lyricsServerField")
+            // Nothing listens on port 1 of the loopback address.
+            field.text = "http://127.0.0.1:1/lyrics"
+            const button = child("verifyServerButton")
+            tryCompare(button, "enabled", true)
+            button.clicked()
+            tryCompare(child("verifyResult"), "text", "The server cannot be reached.", 10000)
+        }
+
         function test_verticalDock() {
             previewHost.position = Dock.Left
             bringUp("Playing")
