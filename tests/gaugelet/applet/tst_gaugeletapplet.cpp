@@ -11,7 +11,9 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using ds::dock::GaugeletApplet;
@@ -119,6 +121,8 @@ void TestGaugeletApplet::startsIdleUntilInit()
     QCOMPARE(fixture.applet->uptimeSeconds(), 0);
     QCOMPARE(fixture.applet->memTotal(), 0.0);
     QCOMPARE(fixture.applet->animationIds(), QStringList());
+    for (const QTimer *timer : fixture.applet->findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
 }
 
 void TestGaugeletApplet::initStartsMonitoring()
@@ -127,6 +131,14 @@ void TestGaugeletApplet::initStartsMonitoring()
     QSignalSpy monitoring(fixture.applet.get(), &GaugeletApplet::isMonitoringChanged);
     QVERIFY(fixture.applet->init());
     QCOMPARE(monitoring.size(), 1);
+    // The metrics every two seconds, the process check every three.
+    QList<int> intervals;
+    for (const QTimer *timer : fixture.applet->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            intervals << timer->interval();
+    }
+    std::sort(intervals.begin(), intervals.end());
+    QCOMPARE(intervals, (QList<int>{2000, 3000}));
     QCOMPARE(fixture.applet->isMonitoring(), true);
     QCOMPARE(fixture.applet->isSupported(), true);
     QCOMPARE(fixture.applet->memUsage(), 25.0);
