@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
-// A stand-in "nvidia-smi" first on PATH. Every run appends its arguments to "calls.log" and its
+// A stand-in "nvidia-smi" first on PATH, run by the system's own Python (a version manager's
+// shim takes ten times as long to start). Every run appends its arguments to "calls.log" and its
 // pid to "pids". In loop mode (-lms) it prints the file "lines" every 50 ms until it is killed;
 // the file "mode" makes it "crash" (SIGKILL itself), "exit <code>" after writing "stderr", or
 // "hang" without a line. Without -lms it prints "lines" once.
@@ -22,7 +23,7 @@ public:
         m_tree.makeDir(kDirectory);
         const QByteArray directory = m_tree.path(kDirectory).toLocal8Bit();
         m_tree.addProgram(QStringLiteral("nvidia-smi"),
-                          "#!/usr/bin/env python3\n"
+                          "#!/usr/bin/python3\n"
                           "import os, sys, time\n"
                           "d = '" +
                               directory +
