@@ -172,8 +172,8 @@ void TestCavaEndToEnd::toneGivesBarsAndSilenceFollowsItsEnd()
     QCOMPARE(engine.currentData(), QList<float>(16, 0.0f));
     QVERIFY(engine.isRunning());
 
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Cava process exited with code")));
+    // Stopped on purpose: no exit warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^Cava process exited")));
     engine.stop();
     QTRY_VERIFY(!QFile::exists(configPath));
 }

@@ -210,8 +210,8 @@ private:
     int m_released = 0;
 };
 
-const char crashedByKill[] =
-    R"(^Cava process exited with code \d+ status: QProcess::CrashExit error: ""$)";
+// A cava the engine stops (stop, restart, destruction) ends without a warning.
+const char cavaExitWarning[] = "^Cava process exited";
 
 } // namespace
 
@@ -240,6 +240,8 @@ private slots:
     void cavaExit_data();
     void cavaExit();
     void cavaStopDropsTheProcess();
+    void barCountChange_relaunchesCava_data();
+    void barCountChange_relaunchesCava();
     void cavaMissing_data();
     void cavaMissing();
     void restartForgetsTheLastRun();
@@ -495,7 +497,7 @@ void TestVisualizerEngine::cavaConfiguration()
                                           "channels = mono\n"
                                           "raw_target = /dev/stdout\n"));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromLatin1(crashedByKill)));
+    QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
 }
 
 // Five bars, so a frame is ten bytes; each chunk is one read of the child's output.
@@ -562,7 +564,7 @@ void TestVisualizerEngine::cavaChunks()
         QCOMPARE(peaksOf(engine), QList<float>(5, 0.0f));
     }
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromLatin1(crashedByKill)));
+    QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
 }
 
 void TestVisualizerEngine::cavaSilence()
@@ -609,7 +611,7 @@ void TestVisualizerEngine::cavaSilence()
     QVERIFY(!engine.isSilent());
     QCOMPARE(silenceChanges.count(), 3);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromLatin1(crashedByKill)));
+    QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
 }
 
 void TestVisualizerEngine::cavaExit_data()
@@ -672,8 +674,7 @@ void TestVisualizerEngine::cavaStopDropsTheProcess()
     const QString configPath = standIn.arguments().value(1);
     QPointer<QProcess> process = engine.findChild<QProcess *>();
 
-    // The engine has let go of the child by the time it exits, so no error string is left.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromLatin1(crashedByKill)));
+    QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
     engine.stop();
 
     QVERIFY(!engine.isRunning());
@@ -681,6 +682,53 @@ void TestVisualizerEngine::cavaStopDropsTheProcess()
     QCOMPARE(engine.currentData(), QList<float>(5, 0.0f));
     QTRY_VERIFY(process.isNull());
     QVERIFY(!QFile::exists(configPath));
+}
+
+// cava keeps the count it started with, so a new count needs a new cava; the simulated engine
+// just takes it.
+void TestVisualizerEngine::barCountChange_relaunchesCava_data()
+{
+    QTest::addColumn<VisualizerEngine::EngineType>("type");
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<bool>("relaunched");
+
+    QTest::newRow("cava, new count") << VisualizerEngine::Cava << 7 << true;
+    QTest::newRow("cava, clamped to the same count") << VisualizerEngine::Cava << 1 << false;
+    QTest::newRow("simulated") << VisualizerEngine::Simulated << 7 << false;
+}
+
+void TestVisualizerEngine::barCountChange_relaunchesCava()
+{
+    QFETCH(VisualizerEngine::EngineType, type);
+    QFETCH(int, requested);
+    QFETCH(bool, relaunched);
+    FixtureTree tree;
+    CavaStandIn standIn(tree);
+    VisualizerEngine engine;
+    engine.setBarCount(4);
+    engine.start(type);
+    if (type == VisualizerEngine::Cava)
+        QTRY_VERIFY(standIn.isReady());
+    const QString firstConfig = standIn.arguments().value(1);
+    QPointer<QProcess> first = engine.findChild<QProcess *>();
+    QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
+    QFile::remove(tree.path(QStringLiteral("cava/ready")));
+
+    engine.setBarCount(requested);
+
+    QVERIFY(engine.isRunning());
+    if (relaunched) {
+        QTRY_VERIFY(standIn.isReady());
+        QVERIFY(standIn.config().startsWith("[general]\nbars = 7\n"));
+        QVERIFY(standIn.arguments().value(1) != firstConfig);
+        QTRY_VERIFY(first.isNull());
+        QTRY_VERIFY(!QFile::exists(firstConfig));
+        QCOMPARE(engine.findChildren<QProcess *>().size(), 1);
+    } else {
+        QTest::qWait(100);
+        QVERIFY(!standIn.isReady());
+        QCOMPARE(engine.findChild<QProcess *>(), first.data());
+    }
 }
 
 // A cava that cannot be started leaves neither its file nor its process object behind, even
@@ -745,7 +793,7 @@ void TestVisualizerEngine::destroyingTheEngineRemovesTheFile()
     const QString configPath = standIn.arguments().value(1);
     QVERIFY(QFile::exists(configPath));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromLatin1(crashedByKill)));
+    QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
     engine.reset();
 
     QVERIFY(!QFile::exists(configPath));
@@ -804,7 +852,7 @@ void TestVisualizerEngine::plantedNames()
         QVERIFY(!m_planted.contains(configPath));
         QVERIFY(QFileInfo(configPath).isFile() && !QFileInfo(configPath).isSymLink());
         QVERIFY(standIn.config().startsWith("[general]\nbars = 5\n"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString::fromLatin1(crashedByKill)));
+        QTest::failOnWarning(QRegularExpression(QString::fromLatin1(cavaExitWarning)));
     }
 }
 

@@ -193,12 +193,18 @@ void VisualizerEngine::setBarCount(int count)
 {
     if (count == m_barCount)
         return;
+    const int previous = m_barCount;
     m_barCount = clampedBarCount(count);
     m_currentData = QList<float>(m_barCount, 0.0f);
     m_barStates.resize(m_barCount);
     m_peaks.resize(m_barCount);
     m_boomPhysics->reset(m_barCount);
     m_turbinePhysics->reset(m_barCount);
+    // cava keeps the count it was started with; its frames would be cut across their bounds.
+    if (m_running && m_engineType == Cava && m_barCount != previous) {
+        m_rawBuffer.clear();
+        launchCava();
+    }
     emit barCountChanged();
 }
 
@@ -374,11 +380,11 @@ void VisualizerEngine::onCavaFinished(QProcess *process, const QString &configPa
                                       QProcess::ExitStatus exitStatus)
 {
     QFile::remove(configPath);
-    if (exitCode == 0 && exitStatus == QProcess::NormalExit)
+    // A cava the engine let go of was stopped on purpose; only one ending on its own is news.
+    if (process != m_cavaProcess || (exitCode == 0 && exitStatus == QProcess::NormalExit))
         return;
-    const QString error = process == m_cavaProcess ? process->errorString() : QString();
     qWarning() << "Cava process exited with code" << exitCode << "status:" << exitStatus
-               << "error:" << error;
+               << "error:" << process->errorString();
 }
 
 void VisualizerEngine::updateSilence(float frameMaximum)
