@@ -232,11 +232,14 @@ void TestLyricsManager::lateServerLyricsOfPreviousTrackAreDropped()
     enableNetwork();
     QSignalSpy fetched(network(), &NetworkLyricsClient::lyricsFetched);
 
-    // The reply for the first track can only arrive once the second track has been loaded.
+    // The reply for the first track could only arrive once the second track has been loaded;
+    // the new track drops the lookup instead.
     fetchTrack(QStringLiteral("Song"));
     QVERIFY(network()->isLoading());
     fetchTrack(QStringLiteral("Other"));
-    QVERIFY(fetched.wait());
+    QVERIFY(!network()->isLoading());
+    QTest::qWait(100);
+    QCOMPARE(fetched.count(), 0);
     QCOMPARE(client()->lineCount(), 1);
     QCOMPARE(client()->lineAt(0), QStringLiteral("mine"));
 }

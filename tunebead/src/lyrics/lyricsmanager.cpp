@@ -68,6 +68,10 @@ void LyricsManager::fetchLyrics(const QString &title, const QString &artist, con
 {
     if (title.isEmpty())
         return;
+    // Lyrics of the previous track must not arrive for this one; more metadata for the same
+    // track keeps its lookup.
+    if (title + QStringLiteral("||") + artist != currentTrack())
+        m_networkClient->cancel();
     m_lyricsClient->setTitle(title);
     m_lyricsClient->setArtist(artist);
     m_lyricsClient->setAlbum(album);

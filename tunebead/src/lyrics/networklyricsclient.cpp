@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -96,6 +97,7 @@ bool NetworkLyricsClient::fetch(const QString &title, const QString &artist, con
     connect(m_reply, &QNetworkReply::finished, this, &NetworkLyricsClient::onReplyFinished);
     connect(m_reply, &QNetworkReply::downloadProgress, this,
             &NetworkLyricsClient::onDownloadProgress);
+    startDeadline(m_reply);
     setLoading(true);
     qCDebug(networkLyricsLog).noquote() << "Fetching from:" << url.toString();
     return true;
@@ -107,6 +109,7 @@ void NetworkLyricsClient::verifyConnection(const QString &url, QObject *context,
     if (!callback || !context)
         return;
     QNetworkReply *reply = m_network->get(makeRequest(QUrl(url)));
+    startDeadline(reply);
     // Only the outcome matters; a body left to pile up could be endless.
     connect(reply, &QNetworkReply::readyRead, reply, [reply]() { reply->readAll(); });
     connect(reply, &QNetworkReply::finished, context, [reply, callback]() {
@@ -115,6 +118,15 @@ void NetworkLyricsClient::verifyConnection(const QString &url, QObject *context,
         callback(success);
     });
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void NetworkLyricsClient::cancel()
+{
+    if (!m_reply)
+        return;
+    qCDebug(networkLyricsLog) << "Lookup cancelled";
+    abandonCurrentReply();
+    setLoading(false);
 }
 
 void NetworkLyricsClient::onReplyFinished()
@@ -173,8 +185,14 @@ QNetworkRequest NetworkLyricsClient::makeRequest(const QUrl &url) const
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setTransferTimeout(m_transferTimeoutMs);
     return request;
+}
+
+// An aborted reply finishes with OperationCanceledError, which reads as the time-out. The timer
+// goes with the reply.
+void NetworkLyricsClient::startDeadline(QNetworkReply *reply) const
+{
+    QTimer::singleShot(m_transferTimeoutMs, reply, [reply]() { reply->abort(); });
 }
 
 void NetworkLyricsClient::abandonCurrentReply()

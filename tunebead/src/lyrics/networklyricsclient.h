@@ -40,7 +40,8 @@ public:
     void setServerUrl(const QString &serverUrl);
     bool isLoading() const { return m_isLoading; }
 
-    // Both the lookup and the server check give up after this long without progress.
+    // Both the lookup and the server check give up after this long in all, however steadily
+    // the server trickles.
     int transferTimeout() const { return m_transferTimeoutMs; }
     void setTransferTimeout(int milliseconds);
     // Source of "now" for the rate limit.
@@ -49,6 +50,8 @@ public:
     // Duration in milliseconds; true when a request was sent.
     bool fetch(const QString &title, const QString &artist, const QString &album, int duration);
     void verifyConnection(const QString &url, QObject *context, std::function<void(bool)> callback);
+    // Drops the lookup in flight, if any: it reports nothing.
+    void cancel();
 
 Q_SIGNALS:
     void enableNetworkLyricsChanged();
@@ -66,6 +69,7 @@ private:
     QUrl lookupUrl(const QString &title, const QString &artist, const QString &album,
                    int duration) const;
     QNetworkRequest makeRequest(const QUrl &url) const;
+    void startDeadline(QNetworkReply *reply) const;
     void abandonCurrentReply();
     void onDownloadProgress(qint64 received, qint64 total);
     void finishWithError(const QString &error);
