@@ -30,11 +30,11 @@ QImage decode(QImageReader &reader)
     const QSize size = reader.size();
     if (exceedsAllocationLimit(size))
         return QImage();
+    // Straight to the thumbnail: JPEG decodes at 1/8 scale and smooths the rest, other formats
+    // decode in full and get the same smooth scale as a small cover.
     if (size.width() > CoverColor::kExactDecodeLimit ||
-        size.height() > CoverColor::kExactDecodeLimit) {
-        const int side = CoverColor::kExactDecodeLimit;
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    }
+        size.height() > CoverColor::kExactDecodeLimit)
+        reader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
     return reader.read();
 }
 
