@@ -206,12 +206,14 @@ void addLine(ParsedLrc &parsed, QStringView segment)
     }
 }
 
-// Stable, so lines sung at the same time keep the file's order.
+// Stable, so lines sung at the same time keep the file's order; most files are in order already.
 void sortByStartTime(QList<LyricLine> &lines)
 {
-    std::stable_sort(lines.begin(), lines.end(), [](const LyricLine &a, const LyricLine &b) {
+    const auto earlier = [](const LyricLine &a, const LyricLine &b) {
         return a.startTime < b.startTime;
-    });
+    };
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), earlier))
+        std::stable_sort(lines.begin(), lines.end(), earlier);
 }
 
 void assignEndTimes(QList<LyricLine> &lines)
