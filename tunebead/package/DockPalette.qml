@@ -34,7 +34,7 @@ QtObject {
         return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
     }
     function readableOn(background) {
-        return luminance(background) > 0.55 ? "#16161a" : "#f7f7fa"
+        return luminance(background) > 0.6 ? "#16161a" : "#f7f7fa"
     }
     function blend(top, bottom, alpha) {
         return Qt.rgba(top.r * alpha + bottom.r * (1 - alpha),

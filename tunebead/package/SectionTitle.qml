@@ -1,12 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 
 // The heading of one group of settings.
 Text {
     property DockPalette theme: DockPalette {}
 
-    Layout.fillWidth: true
-    Layout.topMargin: 6
+    topPadding: 6
     font.bold: true
     color: theme.accent
 }

@@ -1,11 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // A list of readable choices bound to one setting; `choices` holds
 // { value, label, available } entries (an unavailable one is shown but cannot be picked).
-RowLayout {
+// Plain anchors, not a layout: a wrapping label's height follows its width, which layouts miss.
+Item {
     id: root
 
     property var applet: null
@@ -13,6 +13,7 @@ RowLayout {
     property alias text: label.text
     property var choices: []
     property DockPalette theme: DockPalette {}
+    property real unit: 16
 
     readonly property var current: applet ? applet[key] : undefined
 
@@ -24,17 +25,23 @@ RowLayout {
         return -1
     }
 
+    implicitHeight: Math.max(label.implicitHeight, box.implicitHeight)
+
     Text {
         id: label
-        Layout.fillWidth: true
+        anchors.left: parent.left
+        anchors.right: box.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
         wrapMode: Text.Wrap
         color: root.theme.text
     }
     ComboBox {
         id: box
         objectName: root.key + "Choice"
-        Layout.maximumWidth: root.width * 0.66
-        implicitContentWidthPolicy: ComboBox.WidestText
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(root.unit * 11, root.width * 0.6)
         model: root.choices
         textRole: "label"
         currentIndex: root.indexOfCurrent()

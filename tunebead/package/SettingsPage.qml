@@ -77,57 +77,58 @@ ColumnLayout {
         contentWidth: availableWidth
         clip: true
 
-        ColumnLayout {
+        // A column, not a layout: rows with wrapping labels grow with their width.
+        Column {
             width: scroller.availableWidth
             spacing: root.unit * 0.5
 
-            SectionTitle { theme: root.theme; text: qsTr("Pill") }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "alwaysShowPill"; text: qsTr("Keep showing the last track when the player quits") }
-            SettingSlider { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "pillWidth"; text: qsTr("Width"); from: 120; to: 480; stepSize: 10; unitSuffix: " px" }
-            SettingSlider { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "borderRadius"; text: qsTr("Corner radius"); from: 0; to: 30; stepSize: 1; unitSuffix: " px" }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "enableTransparency"; text: qsTr("Translucent background") }
-            SettingSlider { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "transparencyStrength"; text: qsTr("Translucency"); from: 0; to: 100; stepSize: 5; unitSuffix: " %"; enabled: root.applet !== null && root.applet.enableTransparency }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "hideIdleAlbumArt"; text: qsTr("Hide the cover while nothing plays") }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "hideIdleSongInfo"; text: qsTr("Hide the title while nothing plays") }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "hideIdleVisualizer"; text: qsTr("Hide the visualizer while nothing plays") }
+            SectionTitle { width: parent.width; theme: root.theme; text: qsTr("Pill") }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "alwaysShowPill"; text: qsTr("Keep showing the last track when the player quits") }
+            SettingSlider { width: parent.width; applet: root.applet; theme: root.theme; key: "pillWidth"; text: qsTr("Width"); from: 120; to: 480; stepSize: 10; unitSuffix: " px" }
+            SettingSlider { width: parent.width; applet: root.applet; theme: root.theme; key: "borderRadius"; text: qsTr("Corner radius"); from: 0; to: 30; stepSize: 1; unitSuffix: " px" }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "enableTransparency"; text: qsTr("Translucent background") }
+            SettingSlider { width: parent.width; applet: root.applet; theme: root.theme; key: "transparencyStrength"; text: qsTr("Translucency"); from: 0; to: 100; stepSize: 5; unitSuffix: " %"; enabled: root.applet !== null && root.applet.enableTransparency }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "hideIdleAlbumArt"; text: qsTr("Hide the cover while nothing plays") }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "hideIdleSongInfo"; text: qsTr("Hide the title while nothing plays") }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "hideIdleVisualizer"; text: qsTr("Hide the visualizer while nothing plays") }
 
-            SectionTitle { theme: root.theme; text: qsTr("Mouse") }
-            SettingChoice { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "actionLeftClick"; text: qsTr("Left click"); choices: root.clickChoices }
-            SettingChoice { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "actionRightClick"; text: qsTr("Right click"); choices: root.clickChoices }
-            SettingChoice { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "actionDoubleClick"; text: qsTr("Double click"); choices: root.clickChoices }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "enableScrollControls"; text: qsTr("Control the player with the wheel") }
-            SettingChoice { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "scrollAction"; text: qsTr("Wheel"); choices: root.scrollChoices; enabled: root.applet !== null && root.applet.enableScrollControls }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "invertScrollDirection"; text: qsTr("Reverse the wheel direction"); enabled: root.applet !== null && root.applet.enableScrollControls }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "popupHideOnLeave"; text: qsTr("Close the player when the pointer leaves it") }
+            SectionTitle { width: parent.width; theme: root.theme; text: qsTr("Mouse") }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "actionLeftClick"; text: qsTr("Left click"); choices: root.clickChoices }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "actionRightClick"; text: qsTr("Right click"); choices: root.clickChoices }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "actionDoubleClick"; text: qsTr("Double click"); choices: root.clickChoices }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "enableScrollControls"; text: qsTr("Control the player with the wheel") }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "scrollAction"; text: qsTr("Wheel"); choices: root.scrollChoices; enabled: root.applet !== null && root.applet.enableScrollControls }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "invertScrollDirection"; text: qsTr("Reverse the wheel direction"); enabled: root.applet !== null && root.applet.enableScrollControls }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "popupHideOnLeave"; text: qsTr("Close the player when the pointer leaves it") }
 
-            SectionTitle { theme: root.theme; text: qsTr("Visualizer") }
-            SettingChoice { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "visualizerMode"; text: qsTr("Style"); choices: root.visualizerChoices }
+            SectionTitle { width: parent.width; theme: root.theme; text: qsTr("Visualizer") }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "visualizerMode"; text: qsTr("Style"); choices: root.visualizerChoices }
             Text {
                 objectName: "cavaHint"
-                Layout.fillWidth: true
+                width: parent.width
                 visible: !root.cavaAvailable
                 wrapMode: Text.Wrap
                 color: root.theme.subtext
                 font.pixelSize: root.unit * 0.75
                 text: qsTr("Live audio needs the program cava, which is not installed.")
             }
-            SettingSlider { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "visualizerBarCount"; text: qsTr("Bars"); from: 4; to: 64; stepSize: 1 }
-            SettingSlider { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "visualizerSensitivity"; text: qsTr("Sensitivity"); from: 10; to: 100; stepSize: 5; unitSuffix: " %" }
+            SettingSlider { width: parent.width; applet: root.applet; theme: root.theme; key: "visualizerBarCount"; text: qsTr("Bars"); from: 4; to: 64; stepSize: 1 }
+            SettingSlider { width: parent.width; applet: root.applet; theme: root.theme; key: "visualizerSensitivity"; text: qsTr("Sensitivity"); from: 10; to: 100; stepSize: 5; unitSuffix: " %" }
 
-            SectionTitle { theme: root.theme; text: qsTr("Lyrics") }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "showLyrics"; text: qsTr("Show lyrics") }
-            Text { Layout.fillWidth: true; text: qsTr("Music folder"); color: root.theme.text }
+            SectionTitle { width: parent.width; theme: root.theme; text: qsTr("Lyrics") }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "showLyrics"; text: qsTr("Show lyrics") }
+            Text { width: parent.width; text: qsTr("Music folder"); color: root.theme.text }
             FolderChooser {
-                Layout.fillWidth: true
+                width: parent.width
                 theme: root.theme
                 folder: root.applet ? root.applet.musicDirectory : ""
                 hints: root.folderHints
                 onChosen: path => root.applet.setConfigValue("musicDirectory", path)
             }
-            SettingSwitch { Layout.fillWidth: true; applet: root.applet; theme: root.theme; key: "enableNetworkLyrics"; text: qsTr("Look up lyrics on a server") }
-            Text { Layout.fillWidth: true; text: qsTr("Lyrics server"); color: root.theme.text }
+            SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "enableNetworkLyrics"; text: qsTr("Look up lyrics on a server") }
+            Text { width: parent.width; text: qsTr("Lyrics server"); color: root.theme.text }
             RowLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 TextField {
                     id: serverField
                     objectName: "lyricsServerField"
@@ -146,7 +147,7 @@ ColumnLayout {
             }
             Text {
                 objectName: "verifyResult"
-                Layout.fillWidth: true
+                width: parent.width
                 visible: root.serverCheck !== ""
                 color: root.serverCheck === "failed" ? "#d9534f" : root.theme.subtext
                 text: ({ "checking": qsTr("Checking…"), "ok": qsTr("The server answers."),
@@ -155,8 +156,7 @@ ColumnLayout {
 
             Button {
                 objectName: "resetAllButton"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: root.unit * 0.5
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Reset All Settings")
                 onClicked: root.applet.resetAllSettings()
             }

@@ -57,3 +57,10 @@ bool HomeFixture::remove(const QString &relative) const
 {
     return QFile::remove(QDir(home()).filePath(relative));
 }
+
+QString HomeFixture::screenshotPath(const QString &name) const
+{
+    const QString folder = QStringLiteral(DOCK_BINARY_DIR "/screenshots/tunebead");
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}

@@ -313,6 +313,31 @@ Item {
             tryCompare(child("verifyResult"), "text", "The server cannot be reached.", 10000)
         }
 
+        function test_screenshots_data() {
+            return [ { tag: "light", theme: Dock.Light }, { tag: "dark", theme: Dock.Dark } ]
+        }
+        // The views dock-preview cannot open, saved for review: the settings page and the menu.
+        function test_screenshots(data) {
+            previewHost.colorTheme = data.theme
+            bringUp("Playing")
+            applet.showExpandedPlayer()
+            tryCompare(child("expandedPopup"), "popupVisible", true)
+            const view = child("popupView")
+            view.showSettings()
+            // Layouts settle over a few frames after the page switch.
+            wait(300)
+            grabImage(view).save(home.screenshotPath("tunebead-settings-" + data.tag + "-C.png"))
+            applet.hideExpandedPlayer()
+
+            const at = pillCentre()
+            mouseClick(at.item, at.x, at.y, Qt.RightButton)
+            const menu = child("playerMenu")
+            tryVerify(() => menu.visible && menu.width > 0)
+            wait(300)
+            grabImage(menu).save(home.screenshotPath("tunebead-menu-" + data.tag + "-C.png"))
+            previewHost.colorTheme = Dock.Light
+        }
+
         function test_verticalDock() {
             previewHost.position = Dock.Left
             bringUp("Playing")
