@@ -6,6 +6,7 @@
 #include <dockpanel.h>
 #include <panelattachment.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlContext>
@@ -14,8 +15,13 @@
 
 namespace {
 
-// The build tree's modules first, so a developer's build never picks up an older install.
-const char *const kQmlImportDirs[] = {DOCK_QML_STAGING_DIR, DOCK_QML_INSTALL_DIR};
+// An installed program uses the modules installed beside it; one in the build tree (or a test)
+// finds none there and uses the build tree's.
+QStringList qmlImportDirs()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/" DOCK_QML_FROM_BINDIR),
+            QStringLiteral(DOCK_QML_STAGING_DIR)};
+}
 
 } // namespace
 
@@ -43,8 +49,8 @@ PreviewHost::~PreviewHost()
 
 void PreviewHost::addImportPath(QQmlEngine *engine)
 {
-    for (const char *dir : kQmlImportDirs) {
-        const QString path = QString::fromLocal8Bit(dir);
+    const QStringList dirs = qmlImportDirs();
+    for (const QString &path : dirs) {
         if (QFileInfo(path + QStringLiteral("/org/deepin/ds/qmldir")).isFile()) {
             engine->addImportPath(path);
             return;

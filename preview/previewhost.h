@@ -51,7 +51,7 @@ public:
     ~PreviewHost() override;
 
     // Puts the directory holding org/deepin/ds and org/deepin/ds/dock on the engine's import
-    // path: the build tree's when it exists, otherwise the installed one.
+    // path: the one installed beside the program, otherwise the build tree's.
     static void addImportPath(QQmlEngine *engine);
     // A host owned by engine, with the import path added and set as the root context's
     // `previewHost`.
