@@ -47,11 +47,12 @@ DockPreview::DockPreview(const PreviewOptions &options, QObject *parent)
     , m_options(options)
 {}
 
+// The applets' items leave the window before it goes, so it releases their textures.
 DockPreview::~DockPreview()
 {
     m_status.reset();
-    m_window.reset();
     m_host.reset();
+    m_window.reset();
 }
 
 int DockPreview::run()

@@ -46,8 +46,8 @@ DockWindow::DockWindow(DockPanel *panel, DockBar *bar)
 
 DockWindow::~DockWindow()
 {
-    // The bar belongs to the host and outlives this window.
-    m_bar->setParentItem(nullptr);
+    if (m_bar)
+        m_bar->setParentItem(nullptr);
 }
 
 void DockWindow::fitBar()

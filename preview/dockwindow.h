@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickWindow>
 
 class DockBar;
 class DockPanel;
 
 // The window shaped like the dock: exactly the bar, in the theme's colour, placed centred on
-// the screen edge that the dock's position names.
+// the screen edge that the dock's position names. The bar is the host's; it may go first.
 class DockWindow : public QQuickWindow
 {
     Q_OBJECT
@@ -20,5 +21,5 @@ private:
     void paint();
 
     DockPanel *m_panel;
-    DockBar *m_bar;
+    QPointer<DockBar> m_bar;
 };
