@@ -27,6 +27,13 @@ PreviewRun::~PreviewRun()
     m_process.waitForFinished();
 }
 
+void PreviewRun::setEnvironmentValue(const QString &name, const QString &value)
+{
+    QProcessEnvironment environment = m_process.processEnvironment();
+    environment.insert(name, value);
+    m_process.setProcessEnvironment(environment);
+}
+
 bool PreviewRun::run(const QStringList &arguments, int timeoutMs)
 {
     return start(arguments) && finish(timeoutMs);

@@ -14,6 +14,7 @@ public:
     PreviewRun(const PreviewRun &) = delete;
     PreviewRun &operator=(const PreviewRun &) = delete;
 
+    void setEnvironmentValue(const QString &name, const QString &value);
     // Runs to the end; false when it did not end within timeoutMs.
     bool run(const QStringList &arguments, int timeoutMs = 60000);
     // Waits for a started preview to end on its own.

@@ -1,3 +1,4 @@
+#include "mpvplayer.h"
 #include "previewrun.h"
 #include "testenvironment.h"
 
@@ -8,11 +9,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kTestApplet = QStringLiteral("test.applet.good");
+const QString kTunebead = QStringLiteral("org.deepin.ds.dock.tunebead");
+const QString kGaugelet = QStringLiteral("org.deepin.ds.dock.gaugelet");
 
 // Fills its item with a colour the bar never has, and has a popup of a known size.
 const QByteArray kVividQml = QByteArrayLiteral(R"(
@@ -89,16 +94,25 @@ private Q_SLOTS:
     void listNamesEveryPackageAndWhyAnyWasRefused();
 
     void statusLinesCarryTheAppletsProperties();
+    void packageTranslationsFollowTheLocale_data();
+    void packageTranslationsFollowTheLocale();
 
     void screenshotShowsTheBarWithItsItems_data();
     void screenshotShowsTheBarWithItsItems();
     void screenshotOfAnOpenPopup();
 
+    void ourAppletsDrawOnTheBar_data();
+    void ourAppletsDrawOnTheBar();
+    void ourAppletsReportPlayerAndLoadInStatusLines();
+
 private:
     QString faultRoot(const QString &fault) const;
+    // mpv playing on the private bus, started on first use; false when it cannot play.
+    bool ensurePlayer();
 
     QTemporaryDir m_dir;
     QString m_vividRoot;
+    std::unique_ptr<MpvPlayer> m_player;
 };
 
 void TestDockPreview::initTestCase()
@@ -342,6 +356,41 @@ void TestDockPreview::statusLinesCarryTheAppletsProperties()
     QCOMPARE(preview.exitCode(), 0);
 }
 
+void TestDockPreview::packageTranslationsFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Chinese") << u"zh_CN.UTF-8"_s << u"你好，任务栏"_s;
+    QTest::newRow("English") << u"en_US.UTF-8"_s << u"Hello dock"_s;
+}
+
+// The package's translations/ are loaded for the locale before its QML is created.
+void TestDockPreview::packageTranslationsFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+
+    const QString root = m_dir.filePath(QStringLiteral("translated"));
+    QVERIFY(writePackage(root, kTestApplet,
+                         QByteArrayLiteral("import QtQuick\nimport org.deepin.ds 1.0\n"
+                                           "AppletItem { Component.onCompleted: "
+                                           "Applet.objectName = qsTr(\"Hello dock\") }")));
+    const QString qm = root + u"/test.applet.good/translations/test.applet.good_zh_CN.qm"_s;
+    QFile::remove(qm);
+    QVERIFY(QDir().mkpath(QFileInfo(qm).absolutePath()));
+    QVERIFY(QFile::copy(QStringLiteral(DOCK_TEST_TRANSLATION), qm));
+
+    PreviewRun preview(QStringLiteral(DOCK_TEST_PLUGIN_DIR), root);
+    preview.setEnvironmentValue(QStringLiteral("LC_ALL"), locale);
+    preview.setEnvironmentValue(QStringLiteral("LANGUAGE"), QString());
+    QVERIFY(preview.start({u"--strict"_s, u"--status"_s, u"--applet"_s, kTestApplet}));
+    const QJsonObject properties =
+        preview.nextJsonLine().value(QStringLiteral("properties")).toObject();
+    QCOMPARE(properties.value(QStringLiteral("objectName")).toString(), text);
+    QVERIFY(preview.terminate());
+}
+
 void TestDockPreview::screenshotShowsTheBarWithItsItems_data()
 {
     QTest::addColumn<QString>("position");
@@ -398,6 +447,100 @@ void TestDockPreview::screenshotOfAnOpenPopup()
     const QImage image(file);
     QCOMPARE(image.size(), QSize(120, 80));
     QCOMPARE(image.pixelColor(60, 40), QColor(0x00, 0xff, 0x00));
+}
+
+void TestDockPreview::ourAppletsDrawOnTheBar_data()
+{
+    screenshotShowsTheBarWithItsItems_data();
+}
+
+// Both applets as a user sees them: the media pill shows while mpv plays.
+void TestDockPreview::ourAppletsDrawOnTheBar()
+{
+    QFETCH(QString, position);
+    QFETCH(QString, theme);
+    QFETCH(int, dockSize);
+    REQUIRE_PRIVATE_BUS();
+    QVERIFY2(ensurePlayer(), qPrintable(m_player->errorString()));
+
+    const QString file = m_dir.filePath(QStringLiteral("ours-%1-%2.png").arg(position, theme));
+    PreviewRun preview(QStringLiteral(DOCK_PLUGIN_STAGING_DIR),
+                       QStringLiteral(DOCK_PACKAGE_STAGING_DIR));
+    // Under the sanitizers: Qt 6.4's software scene graph hands the textures of rendered Image
+    // items to deleteLater() while the process exits, after the event loop, so LeakSanitizer
+    // finds them; the rest of the sanitizers stay on.
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS")) {
+        preview.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"),
+                                    qEnvironmentVariable("ASAN_OPTIONS") +
+                                        QStringLiteral(":detect_leaks=0"));
+    }
+    QVERIFY(preview.run({u"--strict"_s, u"--screenshot"_s, file, u"--wait"_s, u"1500"_s,
+                         u"--position"_s, position, u"--theme"_s, theme, u"--dock-size"_s,
+                         QString::number(dockSize)}));
+    QVERIFY2(preview.exitCode() == 0, preview.standardError().constData());
+
+    const QJsonObject layout = preview.nextJsonLine();
+    const QRect bar = rectOf(layout.value(QStringLiteral("bar")).toObject());
+    const bool vertical = position == QLatin1String("left") || position == QLatin1String("right");
+    QCOMPARE(vertical ? bar.width() : bar.height(), dockSize);
+    const QImage image = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), bar.size());
+    const QRgb background = image.pixel(0, 0);
+
+    QStringList drawn;
+    const QJsonArray items = layout.value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &value : items) {
+        const QRect item = rectOf(value.toObject()).intersected(image.rect());
+        QVERIFY2(!item.isEmpty(), qPrintable(value.toObject().value(u"applet"_s).toString()));
+        bool differs = false;
+        for (int y = item.top(); y <= item.bottom() && !differs; ++y) {
+            for (int x = item.left(); x <= item.right() && !differs; ++x)
+                differs = image.pixel(x, y) != background;
+        }
+        if (differs)
+            drawn << value.toObject().value(QStringLiteral("applet")).toString();
+    }
+    drawn.sort();
+    QCOMPARE(drawn, (QStringList{kGaugelet, kTunebead}));
+}
+
+void TestDockPreview::ourAppletsReportPlayerAndLoadInStatusLines()
+{
+    REQUIRE_PRIVATE_BUS();
+    QVERIFY2(ensurePlayer(), qPrintable(m_player->errorString()));
+
+    PreviewRun preview(QStringLiteral(DOCK_PLUGIN_STAGING_DIR),
+                       QStringLiteral(DOCK_PACKAGE_STAGING_DIR));
+    QVERIFY(preview.start({u"--status"_s}));
+    bool mediaPlaying = false;
+    bool loadRead = false;
+    const QDeadlineTimer deadline(20000);
+    while (!(mediaPlaying && loadRead) && !deadline.hasExpired()) {
+        const QJsonObject line = preview.nextJsonLine(static_cast<int>(deadline.remainingTime()));
+        const QJsonObject properties = line.value(QStringLiteral("properties")).toObject();
+        const QString applet = line.value(QStringLiteral("applet")).toString();
+        if (applet == kTunebead) {
+            mediaPlaying =
+                properties.value(QStringLiteral("title")).toString() == MpvPlayer::kTitle &&
+                properties.value(QStringLiteral("playbackStatus")).toString() ==
+                    QLatin1String("Playing");
+        } else if (applet == kGaugelet) {
+            const QJsonValue cpu = properties.value(QStringLiteral("cpuUsage"));
+            loadRead = cpu.isDouble() && cpu.toDouble() >= 0 && cpu.toDouble() <= 100;
+        }
+    }
+    QVERIFY2(mediaPlaying, preview.standardOutput().right(2000).constData());
+    QVERIFY2(loadRead, preview.standardOutput().right(2000).constData());
+    QVERIFY(preview.terminate());
+    QCOMPARE(preview.exitCode(), 0);
+}
+
+bool TestDockPreview::ensurePlayer()
+{
+    if (m_player)
+        return m_player->errorString().isEmpty();
+    m_player = std::make_unique<MpvPlayer>();
+    return m_player->start(m_dir.path());
 }
 
 QString TestDockPreview::faultRoot(const QString &fault) const
