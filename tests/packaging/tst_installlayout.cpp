@@ -41,6 +41,7 @@ private Q_SLOTS:
     void standinsStayPrivate();
     void installedProgramsUseInstalledLibraries_data();
     void installedProgramsUseInstalledLibraries();
+    void previewShowsInstalledApplets();
 
 private:
     QString installed(const QString &relative) const;
@@ -166,6 +167,64 @@ void TestInstallLayout::installedProgramsUseInstalledLibraries()
     QVERIFY(prompt.waitForFinished(30000));
     QCOMPARE(prompt.exitStatus(), QProcess::NormalExit);
     QCOMPARE(prompt.exitCode(), 2);
+}
+
+// The installed preview host, pointed at the DESTDIR as the dock's variables point it, loads
+// every applet, its QML and the host modules from there, and nothing from the build tree.
+void TestInstallLayout::previewShowsInstalledApplets()
+{
+    const QString libdir = installed(QStringLiteral(DOCK_INSTALL_LIBDIR));
+    const QString datadir = installed(QStringLiteral(DOCK_INSTALL_DATADIR));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DDE_SHELL_PLUGIN_PATH"),
+                       libdir + QStringLiteral("/dde-shell"));
+    environment.insert(QStringLiteral("DDE_SHELL_PACKAGE_PATH"),
+                       datadir + QStringLiteral("/dde-shell"));
+    environment.insert(QStringLiteral("DSG_DATA_DIRS"), datadir + QStringLiteral("/dsg"));
+    // The dynamic loader names every object it maps, dlopen()ed plugins included.
+    const QString loaderLog = m_tree.path(QStringLiteral("loader"));
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loaderLog);
+    const QString screenshot = m_tree.path(QStringLiteral("bar.png"));
+
+    QProcess preview;
+    preview.setProcessEnvironment(environment);
+    preview.setProcessChannelMode(QProcess::MergedChannels);
+    preview.start(installed(QStringLiteral(DOCK_INSTALL_BINDIR) + QStringLiteral("/dock-preview")),
+                  {QStringLiteral("--strict"), QStringLiteral("--screenshot"), screenshot});
+    QVERIFY(preview.waitForFinished(120000));
+    const QByteArray output = preview.readAll();
+    QVERIFY2(preview.exitStatus() == QProcess::NormalExit && preview.exitCode() == 0,
+             output.constData());
+    QFile image(screenshot);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    QCOMPARE(image.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+
+    // Every object the loader initialised, by its cleaned path.
+    QStringList mapped;
+    static const QRegularExpression init(QStringLiteral("calling init: (\\S+)"));
+    const QStringList logs =
+        QDir(m_tree.root()).entryList({QStringLiteral("loader.*")}, QDir::Files);
+    for (const QString &log : logs) {
+        QFile file(m_tree.path(log));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto matches = init.globalMatch(QString::fromLocal8Bit(file.readAll()));
+        while (matches.hasNext())
+            mapped.append(QDir::cleanPath(matches.next().captured(1)));
+    }
+    QVERIFY(!mapped.isEmpty());
+    const QString fromBuildTree =
+        mapped.filter(QStringLiteral(DOCK_BINARY_DIR)).join(QLatin1Char('\n'));
+    QVERIFY2(fromBuildTree.isEmpty(), qPrintable(fromBuildTree));
+    const QStringList ids =
+        QStringLiteral(DOCK_INSTALLED_APPLETS).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &id : ids)
+        QVERIFY2(
+            mapped.contains(libdir + QStringLiteral("/dde-shell/") + id + QStringLiteral(".so")),
+            qPrintable(id));
+    QVERIFY(!mapped.filter(libdir + QStringLiteral("/dock-preview/")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInstallLayout)
