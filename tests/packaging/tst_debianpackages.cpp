@@ -174,6 +174,7 @@ void TestDebianPackages::appletPackage()
 void TestDebianPackages::previewPackageCarriesStandins()
 {
     const QStringList files = filesOf(debOf(QStringLiteral("dde-dock-preview")));
+    QVERIFY(files.contains(QStringLiteral("usr/bin/dock-preview")));
     const QString privateDir = QStringLiteral("usr/lib/%1/dde-dock-applets/").arg(m_multiarch);
     const QStringList standins = listOf(DOCK_STANDIN_FILES);
     for (const QString &standin : standins)
