@@ -1,5 +1,4 @@
 #include "fixturetree.h"
-#include "testenvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -62,9 +61,8 @@ QStringList filesOf(const QString &deb)
     return files;
 }
 
-QStringList sourceFilesBelow(const QString &relative)
+QStringList filesBelow(const QString &root)
 {
-    const QString root = TestEnvironment::sourcePath(relative);
     QStringList files;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -124,8 +122,10 @@ void TestDebianPackages::appletPackage()
     };
     if (listOf(DOCK_INSTALLED_APPLETS).contains(id)) {
         expected.append(QStringLiteral("usr/lib/%1/dde-shell/%2.so").arg(m_multiarch, id));
-        const QStringList sources = sourceFilesBelow(name + QStringLiteral("/package"));
-        for (const QString &file : sources) {
+        // What the build staged: the package's own files and those the build writes.
+        const QStringList staged =
+            filesBelow(QStringLiteral(DOCK_PACKAGE_STAGING_DIR) + QLatin1Char('/') + id);
+        for (const QString &file : staged) {
             if (file.endsWith(QLatin1String(".ts")))
                 continue;
             expected.append(packageDir + file);
