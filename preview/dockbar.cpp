@@ -85,11 +85,13 @@ void DockBar::layOut()
         const qreal length = column ? size.height() : size.width();
         const qreal across = (m_dockSize - (column ? size.width() : size.height())) / 2.0;
         item->setPosition(column ? QPointF(across, along) : QPointF(along, across));
-        along += length + kSpacing;
+        // A hidden applet (no implicit size) takes no room, not even a gap.
+        if (length > 0)
+            along += length + kSpacing;
     }
     // Whole pixels, so the window and a screenshot have the bar's exact size.
     const qreal length =
-        std::ceil(std::max<qreal>(m_dockSize, items.isEmpty() ? 0 : along - kSpacing + kMargin));
+        std::ceil(std::max<qreal>(m_dockSize, along > kMargin ? along - kSpacing + kMargin : 0));
     setImplicitSize(column ? m_dockSize : length, column ? length : m_dockSize);
     setSize(QSizeF(implicitWidth(), implicitHeight()));
 }
