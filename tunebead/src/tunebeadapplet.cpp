@@ -89,6 +89,10 @@ TunebeadApplet::TunebeadApplet(QObject *parent)
             [](const QString &artUrl, const QString &reason) {
                 qCInfo(tunebeadLog).noquote() << "No cover colour from" << artUrl << "-" << reason;
             });
+    // Lyrics turned off and on again, or a new folder, search again for the same track.
+    connect(m_config, &ConfigManager::showLyricsChanged, this, &TunebeadApplet::forgetLyricsKey);
+    connect(m_config, &ConfigManager::musicDirectoryChanged, this,
+            &TunebeadApplet::forgetLyricsKey);
 }
 
 TunebeadApplet::~TunebeadApplet() = default;
@@ -125,7 +129,9 @@ bool TunebeadApplet::init()
     m_visualizerEngine->setPlaying(m_playbackStatus == kPlaying);
 
     m_positionTimer = new QTimer(this);
-    connect(m_positionTimer, &QTimer::timeout, this, &TunebeadApplet::refreshPosition);
+    connect(m_positionTimer, &QTimer::timeout, this, &TunebeadApplet::requestPosition);
+    connect(m_controller, &MprisController::activePlayerPositionReceived, this,
+            &TunebeadApplet::takePositionReading);
     m_positionTimer->start(kPositionIntervalMs);
 
     setSupported(true);
@@ -411,7 +417,19 @@ void TunebeadApplet::refreshPosition()
     if (!m_controller->hasActivePlayer())
         return;
     m_controller->refreshActivePlayerPosition();
-    const qint64 reading = m_controller->activePlayerPosition();
+    takePositionReading(m_controller->activePlayerPosition());
+}
+
+// The tick asks without waiting: a player that is slow or hung never holds the dock.
+void TunebeadApplet::requestPosition()
+{
+    if (m_controller->hasActivePlayer())
+        m_controller->requestActivePlayerPosition();
+}
+
+// Players that report 0 while playing get a clock-driven position from the last good reading.
+void TunebeadApplet::takePositionReading(qint64 reading)
+{
     qint64 displayed = reading;
     if (reading > 0) {
         m_lastValidPosition = reading;
@@ -442,6 +460,7 @@ void TunebeadApplet::resetState()
     m_lastTitle.clear();
     m_lastArtist.clear();
     m_lastArtUrl.clear();
+    forgetLyricsKey();
     m_dismissed = false;
     m_controller->setSelectedPlayerBus(QString());
     m_config->setValue(kSelectedPlayerKey, QString());
@@ -528,6 +547,7 @@ void TunebeadApplet::onActivePlayerChanged()
     if (m_dismissed && m_controller->hasActivePlayer())
         m_dismissed = false;
     disconnectPlayers();
+    forgetLyricsKey();
     updateAllProperties();
     connectActivePlayer();
     Q_EMIT hasActivePlayerChanged();
@@ -778,8 +798,18 @@ void TunebeadApplet::requestLyrics(const QString &fileUrl, bool deepinMusic)
         if (url.isLocalFile())
             reference = url.toLocalFile();
     }
+    // A growing stream changes only its length: the same track is not searched again.
+    const QStringList key = {m_title, m_artist, m_album, reference, m_config->musicDirectory()};
+    if (key == m_lyricsKey)
+        return;
+    m_lyricsKey = key;
     m_lyricsManager->fetchLyrics(m_title, m_artist, m_album, m_duration, reference,
                                  m_config->musicDirectory());
+}
+
+void TunebeadApplet::forgetLyricsKey()
+{
+    m_lyricsKey.clear();
 }
 
 bool TunebeadApplet::isDeepinMusic() const

@@ -263,6 +263,9 @@ private:
     void setDominantColor(const QColor &color);
     void onRemoteCoverColor(const QString &artUrl, const QColor &color);
     void requestLyrics(const QString &fileUrl, bool deepinMusic);
+    void forgetLyricsKey();
+    void requestPosition();
+    void takePositionReading(qint64 reading);
     bool isDeepinMusic() const;
     QDateTime now() const;
 
@@ -299,6 +302,8 @@ private:
     QString m_lastTitle;
     QString m_lastArtist;
     QString m_lastArtUrl;
+    // Title, artist, album, file reference and music folder last handed to the lyrics manager.
+    QStringList m_lyricsKey;
     RemoteCoverFetcher *m_remoteCovers = nullptr;
     QPointer<MprisPlayerProxy> m_connectedPlayer;
     Clock m_clock;

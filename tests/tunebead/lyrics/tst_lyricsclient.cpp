@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -55,6 +56,9 @@ private Q_SLOTS:
     void fileWithoutTimeTagsEndsSearch();
     void fetchSignalsInOrder();
     void fetchWithoutTitleKeepsRecord();
+    void trackChangeReturnsBeforeTheFolderWalk();
+    void walkOfPreviousTrackIsDropped_data();
+    void walkOfPreviousTrackIsDropped();
     void currentIndexForPosition_data();
     void currentIndexForPosition();
     void introAndOutro();
@@ -64,6 +68,8 @@ private:
     QString home(const QString &relative = QString()) const;
     bool writeHome(const QString &relative, const QByteArray &content = kLyric) const;
     void loadText(const QByteArray &content);
+    void fetchAndWait();
+    bool writeLargeLibrary() const;
     QString sourceRelativeToHome() const;
 
     std::unique_ptr<FixtureTree> m_tree;
@@ -102,7 +108,24 @@ void TestLyricsClient::loadText(const QByteArray &content)
     QVERIFY(writeHome(QStringLiteral("songs/track.lrc"), content));
     m_client->setTitle(QStringLiteral("Unmatched title"));
     m_client->setMusicFilePath(home(QStringLiteral("songs/track.flac")));
+    fetchAndWait();
+}
+
+// The music folders are walked away from the GUI thread: the fetch ends when loading does.
+void TestLyricsClient::fetchAndWait()
+{
     m_client->fetch();
+    QTRY_VERIFY(!m_client->isLoading());
+}
+
+// Many unrelated files before the nested "lyrics" folder: the walk takes a while.
+bool TestLyricsClient::writeLargeLibrary() const
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (!writeHome(QStringLiteral("Music/track %1.lrc").arg(i, 4, 10, QLatin1Char('0'))))
+            return false;
+    }
+    return true;
 }
 
 QString TestLyricsClient::sourceRelativeToHome() const
@@ -162,7 +185,7 @@ void TestLyricsClient::missingMusicFileFallsBackToMetadata()
     QVERIFY(writeHome(QStringLiteral("Music/Song.lrc")));
     m_client->setTitle(QStringLiteral("Song"));
     m_client->setMusicFilePath(home(QStringLiteral("gone/Song.mp3")));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/Song.lrc"));
 }
 
@@ -203,7 +226,7 @@ void TestLyricsClient::deepinMusicCacheReference()
 
     m_client->setTitle(QStringLiteral("Song"));
     m_client->setMusicFilePath(reference);
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), expected);
 }
 
@@ -235,7 +258,7 @@ void TestLyricsClient::candidateNameOrder()
         QVERIFY(writeHome(QStringLiteral("Music/") + file));
     m_client->setTitle(QStringLiteral("Back"));
     m_client->setArtist(QStringLiteral("AC/DC"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/") + expected);
 }
 
@@ -245,7 +268,7 @@ void TestLyricsClient::fuzzyPassTakesAlphabeticallyFirst()
         QVERIFY(writeHome(QStringLiteral("Music/") + QLatin1String(name)));
     m_client->setTitle(QStringLiteral("Song"));
     m_client->setArtist(QStringLiteral("Band"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/a SONG demo.lrc"));
 }
 
@@ -271,12 +294,12 @@ void TestLyricsClient::directoriesAreSearchedInOrder()
     m_client->setTitle(QStringLiteral("Song"));
     m_client->setMusicDirectory(home(QStringLiteral("library")));
     m_client->setMusicFilePath(QStringLiteral("__deepin_music_cache__:"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), expected);
 
     // The Deepin Music cache folder is searched only for its own tracks.
     m_client->setMusicFilePath(QString());
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(m_client->lyrics().source.isEmpty(), expected.startsWith(QLatin1String(".cache")));
 }
 
@@ -286,7 +309,7 @@ void TestLyricsClient::nestedLyricsFoldersAreSearched()
     QVERIFY(writeHome(QStringLiteral("Music/lyrics/unrelated.lrc")));
     QVERIFY(writeHome(QStringLiteral("Music/lyrics/lyrics/lyrics/Song.lrc")));
     m_client->setTitle(QStringLiteral("Song"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/lyrics/lyrics/lyrics/Song.lrc"));
 }
 
@@ -297,7 +320,7 @@ void TestLyricsClient::lyricsFolderLoopEnds()
         m_tree->makeSymlink(home(QStringLiteral("Music")), QStringLiteral("home/Music/lyrics")));
     QVERIFY(writeHome(QStringLiteral("音乐/Song.lrc")));
     m_client->setTitle(QStringLiteral("Song"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("音乐/Song.lrc"));
 }
 
@@ -307,7 +330,7 @@ void TestLyricsClient::symlinkedFilesAreNotListed()
     QVERIFY(m_tree->makeSymlink(home(QStringLiteral("elsewhere/Song.lrc")),
                                 QStringLiteral("home/Music/Song.lrc")));
     m_client->setTitle(QStringLiteral("Song"));
-    m_client->fetch();
+    fetchAndWait();
     QVERIFY(m_client->lyrics().source.isEmpty());
 }
 
@@ -317,7 +340,7 @@ void TestLyricsClient::blankFileDoesNotEndSearch()
     QVERIFY(writeHome(QStringLiteral("Music/Song live.lrc")));
     QSignalSpy fetched(m_client.get(), &LyricsClient::lyricsFetched);
     m_client->setTitle(QStringLiteral("Song"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/Song live.lrc"));
     QCOMPARE(fetched.count(), 1);
 }
@@ -516,7 +539,7 @@ void TestLyricsClient::fileWithoutTimeTagsEndsSearch()
     QVERIFY(writeHome(QStringLiteral("音乐/Song.lrc")));
     QSignalSpy fetched(m_client.get(), &LyricsClient::lyricsFetched);
     m_client->setTitle(QStringLiteral("Song"));
-    m_client->fetch();
+    fetchAndWait();
     QCOMPARE(fetched.count(), 1);
     QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/Song.lrc"));
     QVERIFY(!m_client->hasLyrics());
@@ -539,16 +562,16 @@ void TestLyricsClient::fetchSignalsInOrder()
     });
 
     m_client->fetch();
-    QCOMPARE(events,
-             (QStringList{QStringLiteral("hasLyrics=0"), QStringLiteral("isLoading=1"),
-                          QStringLiteral("hasLyrics=1"), QStringLiteral("fetched 1 loading=1"),
-                          QStringLiteral("isLoading=0")}));
+    QTRY_COMPARE(events,
+                 (QStringList{QStringLiteral("hasLyrics=0"), QStringLiteral("isLoading=1"),
+                              QStringLiteral("hasLyrics=1"), QStringLiteral("fetched 1 loading=1"),
+                              QStringLiteral("isLoading=0")}));
 
     events.clear();
     m_client->setTitle(QStringLiteral("Nothing matches"));
     m_client->fetch();
-    QCOMPARE(events, (QStringList{QStringLiteral("hasLyrics=0"), QStringLiteral("isLoading=1"),
-                                  QStringLiteral("isLoading=0")}));
+    QTRY_COMPARE(events, (QStringList{QStringLiteral("hasLyrics=0"), QStringLiteral("isLoading=1"),
+                                      QStringLiteral("isLoading=0")}));
     QVERIFY(m_client->lyrics().source.isEmpty());
 }
 
@@ -556,7 +579,7 @@ void TestLyricsClient::fetchWithoutTitleKeepsRecord()
 {
     QVERIFY(writeHome(QStringLiteral("Music/Song.lrc")));
     m_client->setTitle(QStringLiteral("Song"));
-    m_client->fetch();
+    fetchAndWait();
     QVERIFY(m_client->hasLyrics());
 
     m_client->setTitle(QString());
@@ -570,6 +593,62 @@ void TestLyricsClient::fetchWithoutTitleKeepsRecord()
     QCOMPARE(hasLyrics.count(), 1);
     QVERIFY(!m_client->hasLyrics());
     QVERIFY(m_client->lyrics().source.isEmpty());
+}
+
+void TestLyricsClient::trackChangeReturnsBeforeTheFolderWalk()
+{
+    QVERIFY(writeLargeLibrary());
+    QVERIFY(writeHome(QStringLiteral("Music/lyrics/Song.lrc")));
+    QSignalSpy fetched(m_client.get(), &LyricsClient::lyricsFetched);
+    m_client->setTitle(QStringLiteral("Song"));
+
+    m_client->fetch();
+    QVERIFY(m_client->isLoading());
+    QVERIFY(!m_client->hasLyrics());
+    QCOMPARE(fetched.count(), 0);
+
+    QTRY_VERIFY(!m_client->isLoading());
+    QCOMPARE(fetched.count(), 1);
+    QVERIFY(m_client->hasLyrics());
+    QCOMPARE(sourceRelativeToHome(), QStringLiteral("Music/lyrics/Song.lrc"));
+}
+
+void TestLyricsClient::walkOfPreviousTrackIsDropped_data()
+{
+    QTest::addColumn<QString>("musicFile");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("next track in the folders")
+        << QString() << QStringLiteral("Music/lyrics/Other.lrc");
+    QTest::newRow("next track beside its file")
+        << QStringLiteral("album/Other.mp3") << QStringLiteral("album/Other.lrc");
+}
+
+void TestLyricsClient::walkOfPreviousTrackIsDropped()
+{
+    QFETCH(QString, musicFile);
+    QFETCH(QString, expected);
+    QVERIFY(writeLargeLibrary());
+    for (const char *file : {"Music/lyrics/Song.lrc", "Music/lyrics/Other.lrc", "album/Other.lrc"})
+        QVERIFY(writeHome(QLatin1String(file)));
+    QVERIFY(writeHome(QStringLiteral("album/Other.mp3"), "audio"));
+    QSignalSpy fetched(m_client.get(), &LyricsClient::lyricsFetched);
+    m_client->setTitle(QStringLiteral("Song"));
+    m_client->fetch();
+    QVERIFY(m_client->isLoading());
+
+    m_client->setTitle(QStringLiteral("Other"));
+    if (!musicFile.isEmpty())
+        m_client->setMusicFilePath(home(musicFile));
+    m_client->fetch();
+    QTRY_VERIFY(!m_client->isLoading());
+    // Whatever the first walk found has been delivered by now, and must have gone nowhere.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(sourceRelativeToHome(), expected);
+    QVERIFY(!m_client->isLoading());
 }
 
 void TestLyricsClient::currentIndexForPosition_data()

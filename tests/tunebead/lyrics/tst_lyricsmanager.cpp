@@ -84,8 +84,14 @@ void TestLyricsManager::enableNetwork()
 
 void TestLyricsManager::fetchTrack(const QString &title, const QString &artist)
 {
+    QSignalSpy loading(client(), &LyricsClient::isLoadingChanged);
     m_manager->fetchLyrics(title, artist, QStringLiteral("Record"), 215000000, QString(),
                            m_tree->path(QStringLiteral("home/library")));
+    // The folders are walked away from this thread; the fallback decision comes at the walk's
+    // end, and the wait stops right there, before any server reply can be handled.
+    if (client()->isLoading())
+        QVERIFY(loading.wait());
+    QVERIFY(!client()->isLoading());
 }
 
 void TestLyricsManager::ownsBothClients()
@@ -249,13 +255,13 @@ void TestLyricsManager::sameTrackReachesNetworkOncePerMinute()
     enableNetwork();
     QSignalSpy fetched(network(), &NetworkLyricsClient::lyricsFetched);
     fetchTrack(QStringLiteral("Song"));
-    QVERIFY(fetched.wait());
+    QTRY_COMPARE(fetched.count(), 1);
     fetchTrack(QStringLiteral("Song"));
     fetchTrack(QStringLiteral("Song"));
     QVERIFY(!network()->isLoading());
 
     fetchTrack(QStringLiteral("Other song"));
-    QVERIFY(fetched.wait());
+    QTRY_COMPARE(fetched.count(), 2);
     QTest::qWait(50);
     QCOMPARE(m_server->requestCount(), 2);
 }

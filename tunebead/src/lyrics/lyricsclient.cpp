@@ -3,9 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QSet>
+#include <QThreadPool>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lyricsClientLog, "org.deepin.ds.dock.tunebead.lyrics", QtInfoMsg)
@@ -242,11 +249,130 @@ ParsedLrc parseLrc(QStringView text)
     return parsed;
 }
 
+struct LyricsFile
+{
+    QString text;
+    QString source;
+};
+
+// The text of an LRC file, or nothing for a missing, special, unreadable or oversized one.
+std::optional<LyricsFile> readLyricsFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    // Pipes and devices could block the dock or never end.
+    if (!info.isFile())
+        return std::nullopt;
+    if (info.size() > kMaxLyricsFileSize) {
+        qCWarning(lyricsClientLog).noquote() << "Lyrics file too large, skipped:" << path;
+        return std::nullopt;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lyricsClientLog).noquote() << "Cannot open lyrics file:" << path;
+        return std::nullopt;
+    }
+    // The file may have grown since it was measured.
+    const QByteArray bytes = file.read(kMaxLyricsFileSize + 1);
+    file.close();
+    if (bytes.size() > kMaxLyricsFileSize) {
+        qCWarning(lyricsClientLog).noquote() << "Lyrics file too large, skipped:" << path;
+        return std::nullopt;
+    }
+    // Invalid sequences become U+FFFD and a leading BOM is dropped by the decoder.
+    return LyricsFile{QString::fromUtf8(bytes), info.absoluteFilePath()};
+}
+
+bool isBlank(const QString &text)
+{
+    return QStringView(text).trimmed().isEmpty();
+}
+
+// What the folder walk needs, copied so that it can run away from the client's thread.
+struct FolderSearch
+{
+    QString title;
+    QString artist;
+    QStringList directories;
+    std::function<bool()> cancelled;
+};
+
+struct FoundLyrics
+{
+    ParsedLrc parsed;
+    QString source;
+};
+
+// A blank file does not end the search, as it would not load.
+std::optional<FoundLyrics> takeFile(const QString &path)
+{
+    std::optional<LyricsFile> file = readLyricsFile(path);
+    if (!file || isBlank(file->text))
+        return std::nullopt;
+    return FoundLyrics{parseLrc(file->text), file->source};
+}
+
+std::optional<FoundLyrics> searchDirectory(const FolderSearch &search, const QString &directory,
+                                           QSet<QString> &visited)
+{
+    if (search.cancelled())
+        return std::nullopt;
+    // A "lyrics" link pointing back up the tree must not send the descent round forever.
+    const QString canonical = QFileInfo(directory).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return std::nullopt;
+    visited.insert(canonical);
+
+    const QDir dir(directory);
+    const QStringList listing = dir.entryList(
+        {QStringLiteral("*.lrc")}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+
+    const QStringList exactNames = exactCandidateNames(search.title, search.artist);
+    for (const QString &name : exactNames) {
+        if (!listing.contains(name))
+            continue;
+        if (std::optional<FoundLyrics> found = takeFile(dir.filePath(name)))
+            return found;
+    }
+    for (const QString &name : listing) {
+        if (!completeBaseName(name).contains(search.title, Qt::CaseInsensitive))
+            continue;
+        if (std::optional<FoundLyrics> found = takeFile(dir.filePath(name)))
+            return found;
+    }
+
+    const QString nested = dir.filePath(kNestedLyricsDir);
+    if (!QFileInfo(nested).isDir())
+        return std::nullopt;
+    return searchDirectory(search, nested, visited);
+}
+
+std::optional<FoundLyrics> searchFolders(const FolderSearch &search)
+{
+    for (const QString &directory : search.directories) {
+        QSet<QString> visited;
+        if (!QFileInfo(directory).isDir())
+            continue;
+        if (std::optional<FoundLyrics> found = searchDirectory(search, directory, visited))
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 LyricsClient::LyricsClient(QObject *parent)
     : QObject(parent)
+    , m_searchGeneration(std::make_shared<std::atomic<quint64>>(0))
 {}
+
+// A walk still running stops at its next folder; its result has nowhere to go.
+LyricsClient::~LyricsClient()
+{
+    ++*m_searchGeneration;
+}
 
 void LyricsClient::setTitle(const QString &title)
 {
@@ -301,10 +427,11 @@ void LyricsClient::fetch()
     if (m_title.isEmpty())
         return;
     clear();
+    // Any walk for the previous track is now stale.
+    ++*m_searchGeneration;
     setLoading(true);
-    if (!findByFileName())
-        findByMetadata();
-    setLoading(false);
+    if (findByFileName() || !searchFoldersAway())
+        setLoading(false);
 }
 
 int LyricsClient::currentIndexForPosition(qint64 positionMs) const
@@ -423,10 +550,8 @@ bool LyricsClient::findBesideMusicFile()
     return false;
 }
 
-bool LyricsClient::findByMetadata()
+QStringList LyricsClient::metadataDirectories() const
 {
-    if (m_title.isEmpty())
-        return false;
     const QString home = QDir::homePath();
     QStringList directories;
     if (!m_musicDirectory.isEmpty())
@@ -434,86 +559,65 @@ bool LyricsClient::findByMetadata()
     directories << home + QStringLiteral("/Music") << home + QStringLiteral("/音乐");
     if (m_musicFilePath.startsWith(kDeepinMusicCachePrefix))
         directories << home + kDeepinMusicLyricsDir;
-
-    for (const QString &directory : std::as_const(directories)) {
-        QSet<QString> visited;
-        if (QFileInfo(directory).isDir() && findInDirectory(directory, visited))
-            return true;
-    }
-    return false;
+    return directories;
 }
 
-bool LyricsClient::findInDirectory(const QString &directory, QSet<QString> &visited)
+// The music folders can hold tens of thousands of files on a slow disk: they are walked on a
+// worker thread, and the result comes back here only if no newer fetch has started since.
+bool LyricsClient::searchFoldersAway()
 {
-    // A "lyrics" link pointing back up the tree must not send the descent round forever.
-    const QString canonical = QFileInfo(directory).canonicalFilePath();
-    if (canonical.isEmpty() || visited.contains(canonical))
+    if (m_title.isEmpty())
         return false;
-    visited.insert(canonical);
+    const std::shared_ptr<std::atomic<quint64>> generation = m_searchGeneration;
+    const quint64 mine = generation->load();
+    const FolderSearch search{m_title, m_artist, metadataDirectories(), [generation, mine]() {
+                                  return generation->load() != mine;
+                              }};
 
-    const QDir dir(directory);
-    const QStringList listing = dir.entryList(
-        {QStringLiteral("*.lrc")}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-
-    const QStringList exactNames = exactCandidateNames(m_title, m_artist);
-    for (const QString &name : exactNames) {
-        if (listing.contains(name) && loadFile(dir.filePath(name)))
-            return true;
-    }
-    for (const QString &name : listing) {
-        if (completeBaseName(name).contains(m_title, Qt::CaseInsensitive) &&
-            loadFile(dir.filePath(name)))
-            return true;
-    }
-
-    const QString nested = dir.filePath(kNestedLyricsDir);
-    return QFileInfo(nested).isDir() && findInDirectory(nested, visited);
+    auto promise = std::make_shared<QPromise<std::optional<FoundLyrics>>>();
+    auto *watcher = new QFutureWatcher<std::optional<FoundLyrics>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, mine]() {
+        watcher->deleteLater();
+        if (generation->load() != mine)
+            return;
+        const std::optional<FoundLyrics> found = watcher->future().result();
+        if (found)
+            takeLyrics(found->parsed.lines, found->parsed.synced, found->source);
+        setLoading(false);
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, search]() {
+        promise->start();
+        promise->addResult(searchFolders(search));
+        promise->finish();
+    });
+    return true;
 }
 
 bool LyricsClient::loadFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
-    // Pipes and devices could block the dock or never end.
-    if (!info.isFile())
-        return false;
-    if (info.size() > kMaxLyricsFileSize) {
-        qCWarning(lyricsClientLog).noquote() << "Lyrics file too large, skipped:" << path;
-        return false;
-    }
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lyricsClientLog).noquote() << "Cannot open lyrics file:" << path;
-        return false;
-    }
-    // The file may have grown since it was measured.
-    const QByteArray bytes = file.read(kMaxLyricsFileSize + 1);
-    file.close();
-    if (bytes.size() > kMaxLyricsFileSize) {
-        qCWarning(lyricsClientLog).noquote() << "Lyrics file too large, skipped:" << path;
-        return false;
-    }
-
-    // Invalid sequences become U+FFFD and a leading BOM is dropped by the decoder.
-    return loadText(QString::fromUtf8(bytes), info.absoluteFilePath());
+    const std::optional<LyricsFile> file = readLyricsFile(path);
+    return file && loadText(file->text, file->source);
 }
 
 bool LyricsClient::loadText(const QString &text, const QString &source)
 {
-    if (QStringView(text).trimmed().isEmpty())
+    if (isBlank(text))
         return false;
+    const ParsedLrc parsed = parseLrc(text);
+    takeLyrics(parsed.lines, parsed.synced, source);
+    return true;
+}
 
-    ParsedLrc parsed = parseLrc(text);
-    m_lyrics.lines = std::move(parsed.lines);
-    m_lyrics.synced = parsed.synced;
+void LyricsClient::takeLyrics(const QList<LyricLine> &lines, bool synced, const QString &source)
+{
+    m_lyrics.lines = lines;
+    m_lyrics.synced = synced;
     m_lyrics.source = source;
     qCDebug(lyricsClientLog).noquote()
         << "Loaded" << m_lyrics.lines.size() << "lines from" << m_lyrics.source;
     Q_EMIT hasLyricsChanged();
     Q_EMIT lyricsFetched(m_lyrics);
-    return true;
 }
 
 void LyricsClient::setLoading(bool loading)

@@ -4,8 +4,11 @@
 #include <QLoggingCategory>
 #include <QMetaType>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lyricsClientLog)
 
@@ -33,7 +36,8 @@ struct LyricsData
 Q_DECLARE_METATYPE(LyricsData)
 
 // Finds the LRC file of the current track on disk, parses it and answers time queries about its
-// lines. Everything runs synchronously on the caller's thread.
+// lines. The file beside the music file and the Deepin Music cache are checked at once; the
+// music folders are walked on a worker thread, isLoading staying true until the walk ends.
 class LyricsClient : public QObject
 {
     Q_OBJECT
@@ -50,6 +54,7 @@ class LyricsClient : public QObject
 
 public:
     explicit LyricsClient(QObject *parent = nullptr);
+    ~LyricsClient() override;
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);
@@ -103,9 +108,11 @@ private:
     bool findByFileName();
     bool findInDeepinMusicCache(const QString &hash);
     bool findBesideMusicFile();
-    bool findByMetadata();
-    bool findInDirectory(const QString &directory, QSet<QString> &visited);
+    QStringList metadataDirectories() const;
+    // False when there is nothing to walk; otherwise the walk's end finishes the fetch.
+    bool searchFoldersAway();
     bool loadFile(const QString &path);
+    void takeLyrics(const QList<LyricLine> &lines, bool synced, const QString &source);
     void setLoading(bool loading);
 
     QString m_title;
@@ -116,4 +123,6 @@ private:
     QString m_musicDirectory;
     bool m_isLoading = false;
     LyricsData m_lyrics;
+    // Bumped by every fetch; a folder walk started under an older value is stale.
+    std::shared_ptr<std::atomic<quint64>> m_searchGeneration;
 };
