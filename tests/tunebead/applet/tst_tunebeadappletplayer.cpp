@@ -4,10 +4,14 @@
 #include "testenvironment.h"
 
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -43,6 +47,34 @@ private Q_SLOTS:
     void closeApp_quitsThePlayer();
     void frozenPlayer_leavesEveryCallBounded_data();
     void frozenPlayer_leavesEveryCallBounded();
+    void frozenPlayer_positionTicksDoNotWait();
+    void positionTick_fallsBackToTheClock();
+    void growingStream_searchesLyricsOnce();
+    void sameTrack_searchedAgainAfter_data();
+    void sameTrack_searchedAgainAfter();
+};
+
+// Counts the lyrics searches the applet starts: each one sets the client loading.
+class LyricsSearches : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LyricsSearches(QObject *client)
+    {
+        connect(client, SIGNAL(isLoadingChanged()), this, SLOT(loadingChanged()));
+    }
+    int count() const { return m_count; }
+
+public Q_SLOTS:
+    void loadingChanged()
+    {
+        if (sender()->property("isLoading").toBool())
+            ++m_count;
+    }
+
+private:
+    int m_count = 0;
 };
 
 // Records the names of the applet's signals in the order they come.
@@ -80,6 +112,9 @@ const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 // A blocking call to a frozen player costs the MPRIS reply timeout (500 ms), never the
 // binding's 25 s; this leaves room for a slow machine.
 constexpr qint64 BoundedCallMs = 3000;
+// One reply timeout of the MPRIS layer: a tick that waited for a frozen player would cost this.
+constexpr qint64 ReplyTimeoutMs = 500;
+const QString IdentityRead = QStringLiteral("Get org.mpris.MediaPlayer2 Identity");
 
 void invoke(QObject *object, const char *method)
 {
@@ -118,6 +153,29 @@ void setSetting(QObject *applet, const QString &key, const QVariant &value)
 {
     QVERIFY(QMetaObject::invokeMethod(applet, "setConfigValue", Q_ARG(QString, key),
                                       Q_ARG(QVariant, value)));
+}
+
+// The applet's one-second position timer, fired by hand.
+void tick(QObject *applet)
+{
+    const QList<QTimer *> timers = applet->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    const auto timer = std::find_if(timers.cbegin(), timers.cend(),
+                                    [](const QTimer *t) { return t->interval() == 1000; });
+    QVERIFY(timer != timers.cend());
+    QVERIFY(QMetaObject::invokeMethod(*timer, "timeout"));
+}
+
+QObject *lyricsClientOf(const LoadedApplet &applet)
+{
+    return applet.component("lyricsManager")->property("lyricsClient").value<QObject *>();
+}
+
+bool sendLength(PlayerProcess &player, const QString &title, qint64 length)
+{
+    return player.change(
+        {{QStringLiteral("Metadata"),
+          metadata({{QStringLiteral("xesam:title"), title},
+                    {QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(length)}})}});
 }
 
 } // namespace
@@ -602,6 +660,113 @@ void TestTunebeadAppletPlayer::frozenPlayer_leavesEveryCallBounded()
     call(applet.object());
     QVERIFY2(timer.elapsed() < BoundedCallMs, qPrintable(QString::number(timer.elapsed())));
     player.resume();
+}
+
+// The tick asks without waiting: a frozen player costs it nothing, and the answers flow again
+// once the player is back.
+void TestTunebeadAppletPlayer::frozenPlayer_positionTicksDoNotWait()
+{
+    PlayerProcess player(QStringLiteral("ticking"));
+    QVERIFY(player.start());
+    LoadedApplet applet;
+    QVERIFY2(applet.load(), qPrintable(applet.errorString()));
+    QVERIFY(player.change({{QStringLiteral("Position"), QVariant::fromValue<qint64>(42000000)}}, {},
+                          false));
+    QVERIFY(applet.get("position").toLongLong() != 42000000);
+    player.suspend();
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 10; ++i)
+        tick(applet.object());
+    const qint64 elapsed = timer.elapsed();
+    player.resume();
+
+    QVERIFY2(elapsed < ReplyTimeoutMs, qPrintable(QString::number(elapsed)));
+    QTRY_COMPARE_WITH_TIMEOUT((tick(applet.object()), applet.get("position").toLongLong()),
+                              qint64(42000000), 15000);
+}
+
+// A player that reports 0 while playing: the answered ticks move the position on from the last
+// good reading by the clock.
+void TestTunebeadAppletPlayer::positionTick_fallsBackToTheClock()
+{
+    PlayerProcess player(QStringLiteral("zeroing"), {QStringLiteral("--status=Playing")});
+    QVERIFY(player.start());
+    LoadedApplet applet;
+    QVERIFY2(applet.load(), qPrintable(applet.errorString()));
+    const auto setPlayerPosition = [&player](qint64 position) {
+        return player.change({{QStringLiteral("Position"), QVariant::fromValue(position)}}, {},
+                             false);
+    };
+
+    QVERIFY(setPlayerPosition(5000000));
+    tick(applet.object());
+    QTRY_COMPARE(applet.get("position").toLongLong(), qint64(5000000));
+    QVERIFY(setPlayerPosition(0));
+    tick(applet.object());
+    QTRY_COMPARE(applet.get("position").toLongLong(), qint64(0));
+    tick(applet.object());
+    QTRY_VERIFY(applet.get("position").toLongLong() >= 5000000);
+}
+
+// A stream whose length grows with every metadata change is one track: one search, one identity
+// read, and every length shown.
+void TestTunebeadAppletPlayer::growingStream_searchesLyricsOnce()
+{
+    PlayerProcess player(QStringLiteral("stream"));
+    QVERIFY(player.start());
+    LoadedApplet applet;
+    QVERIFY2(applet.load(), qPrintable(applet.errorString()));
+    LyricsSearches searches(lyricsClientOf(applet));
+    QSignalSpy duration(applet.object(), SIGNAL(durationChanged()));
+
+    constexpr int changes = 200;
+    for (int i = 1; i <= changes; ++i)
+        QVERIFY(sendLength(player, QStringLiteral("Live stream"), i * 1000000 + 7));
+
+    QTRY_COMPARE(applet.get("duration").toLongLong(), qint64(changes * 1000000 + 7));
+    QCOMPARE(duration.count(), changes);
+    QCOMPARE(searches.count(), 1);
+    QCOMPARE(player.calls().count(IdentityRead), 1);
+
+    QVERIFY(sendLength(player, QStringLiteral("Next stream"), 1000000));
+    QTRY_COMPARE(applet.get("title").toString(), QStringLiteral("Next stream"));
+    QCOMPARE(searches.count(), 2);
+    QCOMPARE(player.calls().count(IdentityRead), 1);
+}
+
+void TestTunebeadAppletPlayer::sameTrack_searchedAgainAfter_data()
+{
+    QTest::addColumn<AppletAction>("action");
+
+    QTest::newRow("lyrics turned off and on") << AppletAction([](QObject *applet) {
+        setSetting(applet, QStringLiteral("showLyrics"), false);
+        setSetting(applet, QStringLiteral("showLyrics"), true);
+    });
+    QTest::newRow("music folder changed") << AppletAction([](QObject *applet) {
+        setSetting(applet, QStringLiteral("musicDirectory"), QDir::homePath());
+    });
+    QTest::newRow("resetState") << AppletAction(
+        [](QObject *applet) { invoke(applet, "resetState"); });
+}
+
+void TestTunebeadAppletPlayer::sameTrack_searchedAgainAfter()
+{
+    QFETCH(AppletAction, action);
+    PlayerProcess player(QStringLiteral("again"));
+    QVERIFY(player.start());
+    LoadedApplet applet;
+    QVERIFY2(applet.load(), qPrintable(applet.errorString()));
+    QVERIFY(sendLength(player, QStringLiteral("Same track"), 1000000));
+    QTRY_COMPARE(applet.get("duration").toLongLong(), qint64(1000000));
+    LyricsSearches searches(lyricsClientOf(applet));
+
+    action(applet.object());
+    QVERIFY(sendLength(player, QStringLiteral("Same track"), 2000000));
+
+    QTRY_COMPARE(applet.get("duration").toLongLong(), qint64(2000000));
+    QCOMPARE(searches.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTunebeadAppletPlayer)
