@@ -9,11 +9,13 @@
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QMetaMethod>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 using ControllerAction = std::function<void(MprisController &)>;
@@ -48,6 +50,70 @@ QVariantMap capabilities(bool canControl, bool canPlay)
     return {{QStringLiteral("CanControl"), canControl}, {QStringLiteral("CanPlay"), canPlay}};
 }
 
+// The calls this process's bus connection makes to the bus itself, as dbus-monitor sees them:
+// "AddMatch <rule>", "ListNames", "GetNameOwner <name>" ...
+class BusCallMonitor
+{
+public:
+    BusCallMonitor()
+    {
+        m_monitor.start(QStringLiteral("dbus-monitor"),
+                        {QStringLiteral("--session"),
+                         QStringLiteral("type='method_call',destination='org.freedesktop.DBus'")});
+    }
+    ~BusCallMonitor()
+    {
+        m_monitor.kill();
+        m_monitor.waitForFinished();
+    }
+
+    // Watching once a call of ours shows up; what came before is forgotten.
+    bool waitUntilWatching()
+    {
+        const QString marker = QStringLiteral("org.tunebead.monitor.ready");
+        const bool seen = QTest::qWaitFor([&] {
+            QDBusMessage probe = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+            probe << marker;
+            QDBusConnection::sessionBus().call(probe);
+            return ownCalls().contains(QStringLiteral("GetNameOwner ") + marker);
+        });
+        m_calls.clear();
+        return seen;
+    }
+
+    QStringList ownCalls()
+    {
+        m_output += m_monitor.readAllStandardOutput();
+        const QString sender =
+            QStringLiteral("sender=") + QDBusConnection::sessionBus().baseService() + u' ';
+        for (qsizetype end = m_output.indexOf('\n'); end >= 0; end = m_output.indexOf('\n')) {
+            const QString line = QString::fromUtf8(m_output.left(end));
+            m_output.remove(0, end + 1);
+            if (line.startsWith(QLatin1String("method call"))) {
+                m_ownCall = line.contains(sender);
+                if (m_ownCall)
+                    m_calls << line.section(QStringLiteral("member="), 1).trimmed();
+                continue;
+            }
+            // The first string argument, printed on the line after the call.
+            const QString argument = line.trimmed();
+            if (m_ownCall && argument.startsWith(QLatin1String("string \""))) {
+                m_calls.last() += u' ' + argument.mid(8).chopped(1);
+                m_ownCall = false;
+            }
+        }
+        return m_calls;
+    }
+
+private:
+    QProcess m_monitor;
+    QByteArray m_output;
+    QStringList m_calls;
+    bool m_ownCall = false;
+};
+
 } // namespace
 
 class TestMprisController : public QObject
@@ -60,6 +126,7 @@ private Q_SLOTS:
 
     void metaObject_declaresSignalsSlotAndRequestsInOrder();
     void scan_addsRunningPlayersWithoutPlayersChanged();
+    void scan_subscribesBeforeListing();
     void playerGoneBeforeDiscovery_loggedNotAdded();
     void playerBusNames_sortedNotInDiscoveryOrder();
     void otherBusNames_ignored();
@@ -135,6 +202,36 @@ void TestMprisController::scan_addsRunningPlayersWithoutPlayersChanged()
     QCOMPARE(playersChanged.count(), 0);
     QCOMPARE(activeChanged.count(), 1);
     QVERIFY(controller.hasActivePlayer());
+}
+
+// A player that appears while the names are listed is announced by the bus, because the
+// subscription to owner changes reached the bus before the listing did; together they leave no
+// moment in which a new player goes unseen.
+void TestMprisController::scan_subscribesBeforeListing()
+{
+    BusCallMonitor monitor;
+    QVERIFY(monitor.waitUntilWatching());
+    MprisController controller;
+
+    controller.scan();
+
+    QStringList calls;
+    QVERIFY(QTest::qWaitFor([&] {
+        calls = monitor.ownCalls();
+        return calls.contains(QStringLiteral("ListNames"));
+    }));
+    const qsizetype listing = calls.indexOf(QStringLiteral("ListNames"));
+    const auto subscription = std::find_if(calls.cbegin(), calls.cend(), [](const QString &call) {
+        return call.startsWith(QLatin1String("AddMatch")) &&
+               call.contains(QLatin1String("member='NameOwnerChanged'"));
+    });
+    QVERIFY2(subscription != calls.cend(), qPrintable(calls.join(u'\n')));
+    QVERIFY2(subscription - calls.cbegin() < listing, qPrintable(calls.join(u'\n')));
+
+    // And a player that appears right after the listing is found through the subscription.
+    PlayerProcess late(QStringLiteral("justafter"));
+    QVERIFY(late.start());
+    QTRY_VERIFY(controller.isPlayerBusValid(late.busName()));
 }
 
 void TestMprisController::playerGoneBeforeDiscovery_loggedNotAdded()
