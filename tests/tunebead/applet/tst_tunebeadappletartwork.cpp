@@ -103,6 +103,8 @@ void TestTunebeadAppletArtwork::init()
     QVERIFY(m_player->start());
     m_applet = std::make_unique<LoadedApplet>();
     QVERIFY2(m_applet->load(), qPrintable(m_applet->errorString()));
+    // The first track's folder search ends away from this thread; each case starts after it.
+    QTRY_VERIFY(!lyricsClient()->property("isLoading").toBool());
 }
 
 void TestTunebeadAppletArtwork::cleanup()
