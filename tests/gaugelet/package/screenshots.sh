@@ -15,6 +15,10 @@ out=$5
 applet=org.deepin.ds.dock.gaugelet
 descriptor="$staged_dsg/configs/org.deepin.dde.shell/$applet.json"
 mkdir -p "$out"
+# Under the sanitizers dock-preview's own shutdown leaks are its tests' business.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
 
 # Settings reach the applet as the defaults of a copied descriptor, recorded as already
 # migrated, so every shot starts from exactly these values.
