@@ -2,6 +2,7 @@
 // NVIDIA machine whose nvidia-smi takes 600 ms per one-shot query (and streams its loop lines),
 // while QML-like code reads gpuTemp ten times a second; 20 s each. The floor is the same probe
 // on an event loop with nothing else on it.
+#include "eventloopprobe.h"
 #include "gaugeletapplet.h"
 #include "ratioreporter.h"
 
@@ -9,20 +10,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kProbeIntervalMs = 5;
 constexpr int kRunMs = 20000;
 // Start-up (the applet's first refresh) is left out of the steady-state figures.
 constexpr qint64 kSteadyFromMs = 2500;
@@ -73,50 +70,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-struct Lateness
-{
-    qint64 atMs;
-    double lateMs;
-};
-
-// Runs the event loop for the probe's time, recording how late each 5 ms timeout fires.
-std::vector<Lateness> probeEventLoop()
-{
-    std::vector<Lateness> samples;
-    QElapsedTimer clock;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(kProbeIntervalMs);
-    qint64 lastNs = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        samples.push_back({now / 1000000, double(now - lastNs) / 1e6 - kProbeIntervalMs});
-        lastNs = now;
-    });
-    QEventLoop loop;
-    QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
-    clock.start();
-    probe.start();
-    loop.exec();
-    return samples;
-}
-
-void report(benchmark::State &state, const std::vector<Lateness> &samples, qint64 fromMs,
-            const char *prefix)
-{
-    std::vector<double> late;
-    for (const Lateness &sample : samples) {
-        if (sample.atMs >= fromMs)
-            late.push_back(std::max(sample.lateMs, 0.0));
-    }
-    if (late.empty())
-        return;
-    std::sort(late.begin(), late.end());
-    const std::string name(prefix);
-    state.counters[name + "max_ms"] = late.back();
-    state.counters[name + "p99_ms"] = late[std::min(late.size() - 1, late.size() * 99 / 100)];
-}
-
 void BM_GpuTempReadsOnSlowNvidiaSmi(benchmark::State &state)
 {
     const NvidiaMachine machine;
@@ -129,9 +82,9 @@ void BM_GpuTempReadsOnSlowNvidiaSmi(benchmark::State &state)
             benchmark::DoNotOptimize(applet->property("gpuTemp").toDouble());
         });
         reader.start(kReadIntervalMs);
-        const std::vector<Lateness> samples = probeEventLoop();
-        report(state, samples, 0, "");
-        report(state, samples, kSteadyFromMs, "steady_");
+        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
+        reportLateness(state, samples, 0, "");
+        reportLateness(state, samples, kSteadyFromMs, "steady_");
     }
 }
 BENCHMARK(BM_GpuTempReadsOnSlowNvidiaSmi)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -139,9 +92,9 @@ BENCHMARK(BM_GpuTempReadsOnSlowNvidiaSmi)->Iterations(1)->Unit(benchmark::kMilli
 void BM_IdleEventLoopFloor(benchmark::State &state)
 {
     for (auto _ : state) {
-        const std::vector<Lateness> samples = probeEventLoop();
-        report(state, samples, 0, "");
-        report(state, samples, kSteadyFromMs, "steady_");
+        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
+        reportLateness(state, samples, 0, "");
+        reportLateness(state, samples, kSteadyFromMs, "steady_");
     }
 }
 BENCHMARK(BM_IdleEventLoopFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
