@@ -161,9 +161,15 @@ void NvidiaSmiReader::start()
 
 void NvidiaSmiReader::readLines()
 {
+    if (m_process)
+        readLinesFrom(*m_process);
+}
+
+void NvidiaSmiReader::readLinesFrom(QIODevice &output)
+{
     bool changed = false;
-    while (m_process && m_process->canReadLine()) {
-        const std::optional<Line> line = parseLine(m_process->readLine());
+    while (output.canReadLine()) {
+        const std::optional<Line> line = parseLine(output.readLine());
         if (!line)
             continue;
         m_lines.insert(line->index, *line);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
 class QProcess;
 
 // One long-running "nvidia-smi" in loop mode for the whole machine: its lines are read as they
@@ -46,6 +47,10 @@ public:
     // The last line of the adapter at that PCI address ("0000:01:00.0"), or else the first
     // adapter's; nothing before the first line or after the tool stopped.
     std::optional<Reading> reading(const QString &pciAddress) const;
+
+    // Takes the complete lines waiting in the tool's output: the tool's pipe while it runs, any
+    // device for the fuzzer.
+    void readLinesFrom(QIODevice &output);
 
 signals:
     // A line of an adapter arrived.

@@ -1,0 +1,36 @@
+// The lyrics server's reply as the applet takes it: the manager finds no local file, asks the
+// server (a file: URL here, the same reply handling as over HTTP) and parses the LRC text of the
+// JSON answer into the client's lines.
+#include "fuzzsupport.h"
+#include "lyrics/lyricsclient.h"
+#include "lyrics/lyricsmanager.h"
+#include "lyrics/networklyricsclient.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::initialise("fuzz_lyrics_json");
+    fuzz::writeFile(QStringLiteral("server/api/get"),
+                    QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+
+    LyricsManager manager;
+    manager.setEnableNetworkLyrics(true);
+    manager.setLyricsServerUrl(
+        QUrl::fromLocalFile(fuzz::path(QStringLiteral("server/api/get"))).toString());
+    auto *network = qobject_cast<NetworkLyricsClient *>(manager.networkLyricsClient());
+    manager.fetchLyrics(QStringLiteral("Song"), QStringLiteral("Band"), QStringLiteral("Album"),
+                        180'000'000, QString(), QString());
+    // The file reply finishes within a few event loop turns; one that never does is a hang
+    // that libFuzzer's timeout reports.
+    while (network->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    auto *client = qobject_cast<LyricsClient *>(manager.lyricsClient());
+    for (int index = 0; index < client->lineCount(); ++index)
+        client->lineAt(index);
+    client->currentIndexForPosition(qint64(client->lastLyricEndTime()) / 2);
+    fuzz::processEvents();
+    return 0;
+}

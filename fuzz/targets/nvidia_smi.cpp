@@ -1,0 +1,21 @@
+// nvidia-smi's loop output as the GPU monitor reads it: CSV lines, one per adapter and second,
+// then the figures looked up by PCI address.
+#include "fuzzsupport.h"
+#include "monitor/nvidiasmireader.h"
+
+#include <QBuffer>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::initialise("fuzz_nvidia_smi");
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QBuffer output(&bytes);
+    output.open(QIODevice::ReadOnly);
+
+    NvidiaSmiReader reader;
+    reader.setClock([] { return qint64(0); });
+    reader.readLinesFrom(output);
+    for (const char *address : {"0000:01:00.0", "00000000:01:00.0", "", "zz:"})
+        reader.reading(QString::fromLatin1(address));
+    return 0;
+}
