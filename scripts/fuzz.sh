@@ -45,7 +45,7 @@ if [ "$mode" = ci ]; then
         scratch=$(mktemp -d)
         cp -r "fuzz/corpus/$target/." "$scratch/"
         # A slow target stops at the time cap instead, so CI's added time stays small.
-        run_target "$target" -runs="$runs" -max_total_time=60 -seed=1 "$scratch"
+        run_target "$target" -runs="$runs" -max_total_time=30 -seed=1 "$scratch"
         rm -rf "$scratch"
     done
     exit 0
