@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto *network = qobject_cast<NetworkLyricsClient *>(manager.networkLyricsClient());
     manager.fetchLyrics(QStringLiteral("Song"), QStringLiteral("Band"), QStringLiteral("Album"),
                         180'000'000, QString(), QString());
-    // The file reply finishes within a few event loop turns; one that never does is a hang
-    // that libFuzzer's timeout reports.
-    while (network->isLoading())
+    // The local search (the music folders, walked away from this thread) ends first and hands
+    // over to the server; a chain that never ends is a hang that libFuzzer's timeout reports.
+    auto *client = qobject_cast<LyricsClient *>(manager.lyricsClient());
+    while (client->isLoading() || network->isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
-    auto *client = qobject_cast<LyricsClient *>(manager.lyricsClient());
     for (int index = 0; index < client->lineCount(); ++index)
         client->lineAt(index);
     client->currentIndexForPosition(qint64(client->lastLyricEndTime()) / 2);
