@@ -449,6 +449,9 @@ bool GaugeletApplet::init()
     m_processCheckTimer->start(kProcessCheckIntervalMs);
 
     m_registry->scanDirectory(pluginMetaData().pluginDir() + QStringLiteral("/animations"));
+    // Stored settings reach the animations here; later changes come through the dispatch.
+    m_registry->setSpeedInverted(speedInverted());
+    m_registry->setIdleThreshold(double(idleThreshold()));
     updateMetrics();
     m_isMonitoring = true;
     Q_EMIT isMonitoringChanged();

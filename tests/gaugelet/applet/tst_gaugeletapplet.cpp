@@ -98,6 +98,7 @@ private slots:
     void dispatchesEverySetting_data();
     void dispatchesEverySetting();
     void passesSettingsToTheAnimations();
+    void passesStoredSettingsToTheAnimationsAtInit();
     void drivesTheCurrentAnimation();
     void showsNoFrameUnlessTheSpriteIsChosen();
     void exitAnnouncesEveryTime();
@@ -484,6 +485,24 @@ void TestGaugeletApplet::passesSettingsToTheAnimations()
     fixture.applet->getConfigValue(QStringLiteral("unknownKey"), 5);
     QCOMPARE(provider->calls, (QStringList{QStringLiteral("setIdleThreshold 35"),
                                            QStringLiteral("setSpeedInverted true")}));
+}
+
+// A speed inversion stored in an earlier session must reach the sprite without being changed.
+void TestGaugeletApplet::passesStoredSettingsToTheAnimationsAtInit()
+{
+    AppletFixture fixture;
+    fixture.applet->setSpeedInverted(true);
+    fixture.applet->setIdleThreshold(35);
+    auto *provider = new RecordingProvider(QStringLiteral("recorder"));
+    fixture.registry()->registerAnimation(provider);
+    provider->calls.clear();
+
+    QVERIFY(fixture.applet->init());
+
+    QVERIFY2(provider->calls.contains(QStringLiteral("setSpeedInverted true")),
+             qPrintable(provider->calls.join(QLatin1Char(','))));
+    QVERIFY(provider->calls.contains(QStringLiteral("setIdleThreshold 35")));
+    fixture.applet->resetSettings();
 }
 
 void TestGaugeletApplet::drivesTheCurrentAnimation()
