@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr int kFirstRestartDelayMs = 1000;
 constexpr int kLongestRestartDelayMs = 60000;
 constexpr qint64 kLineWarningIntervalNs = 60LL * 1000 * 1000 * 1000;
 constexpr qsizetype kErrorTailBytes = 512;
+// An adapter's line is under a hundred bytes; output without a line end is not held beyond this.
+constexpr qsizetype kLongestLineBytes = 4096;
 // An idle adapter that holds memory shows a small load, never more than this.
 constexpr double kMemoryEstimateCap = 5.0;
 
@@ -142,6 +145,7 @@ std::optional<NvidiaSmiReader::Reading> NvidiaSmiReader::reading(const QString &
 
 void NvidiaSmiReader::start()
 {
+    m_droppingLongLine = false;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &NvidiaSmiReader::readLines);
@@ -169,7 +173,11 @@ void NvidiaSmiReader::readLinesFrom(QIODevice &output)
 {
     bool changed = false;
     while (output.canReadLine()) {
-        const std::optional<Line> line = parseLine(output.readLine());
+        const QByteArray text = output.readLine();
+        // The end of a line that was dropped as too long.
+        if (std::exchange(m_droppingLongLine, false))
+            continue;
+        const std::optional<Line> line = parseLine(text);
         if (!line)
             continue;
         m_lines.insert(line->index, *line);
@@ -177,8 +185,21 @@ void NvidiaSmiReader::readLinesFrom(QIODevice &output)
         m_nextRestartDelayMs = m_firstRestartDelayMs;
         changed = true;
     }
+    dropOverlongLine(output);
     if (changed)
         emit readingsChanged();
+}
+
+void NvidiaSmiReader::dropOverlongLine(QIODevice &output)
+{
+    if (output.bytesAvailable() <= kLongestLineBytes)
+        return;
+    const QByteArray start = output.read(output.bytesAvailable());
+    if (!m_droppingLongLine && lineWarningDue()) {
+        qWarning() << "[GpuMonitor] nvidia-smi wrote a line longer than" << kLongestLineBytes
+                   << "bytes - skipping" << start.left(32);
+    }
+    m_droppingLongLine = true;
 }
 
 void NvidiaSmiReader::readErrors()
@@ -232,12 +253,19 @@ std::optional<NvidiaSmiReader::Line> NvidiaSmiReader::parseLine(const QByteArray
 // At most one warning a minute: a tool that writes nonsense once a second must not flood the log.
 void NvidiaSmiReader::warnAboutLine(const QByteArray &text, qsizetype columns)
 {
-    const qint64 now = m_clock();
-    if (m_lastLineWarningNs && now - *m_lastLineWarningNs < kLineWarningIntervalNs)
+    if (!lineWarningDue())
         return;
-    m_lastLineWarningNs = now;
     qWarning() << "[GpuMonitor] Failed to parse nvidia-smi output:" << columns << "columns expected"
                << int(Columns) << "- skipping" << text.trimmed();
+}
+
+bool NvidiaSmiReader::lineWarningDue()
+{
+    const qint64 now = m_clock();
+    if (m_lastLineWarningNs && now - *m_lastLineWarningNs < kLineWarningIntervalNs)
+        return false;
+    m_lastLineWarningNs = now;
+    return true;
 }
 
 void NvidiaSmiReader::discardProcess()

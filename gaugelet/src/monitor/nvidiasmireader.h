@@ -72,6 +72,9 @@ private:
     void handleExit(const QString &why);
     std::optional<Line> parseLine(const QByteArray &text);
     void warnAboutLine(const QByteArray &text, qsizetype columns);
+    void dropOverlongLine(QIODevice &output);
+    // Parse warnings come at most once a minute.
+    bool lineWarningDue();
     void discardProcess();
 
     QProcess *m_process = nullptr;
@@ -83,5 +86,7 @@ private:
     QHash<int, Line> m_lines;
     QByteArray m_lastError;
     std::optional<qint64> m_lastLineWarningNs;
+    // Set while the rest of an overlong line is still to come.
+    bool m_droppingLongLine = false;
     Clock m_clock;
 };

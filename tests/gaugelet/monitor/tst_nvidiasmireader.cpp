@@ -3,6 +3,7 @@
 
 #include <fixturetree.h>
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +52,7 @@ private slots:
     void readingsFollowLines();
     void readingByAdapter();
     void garbageLineWarnsOnceAMinute();
+    void endlessLineIsNotHeld();
     void restartsWithGrowingDelay();
     void exitIsReportedWithItsError();
     void missingProgramIsRestartedLater();
@@ -153,6 +155,31 @@ void TestNvidiaSmiReader::garbageLineWarnsOnceAMinute()
     QTest::ignoreMessage(QtWarningMsg, warning);
     lines.clear();
     QTRY_VERIFY(lines.count() >= 3);
+}
+
+// Output without a line end is dropped as it comes, not buffered until memory runs out; the
+// line's end, when it comes, is dropped with it and the next line reads.
+void TestNvidiaSmiReader::endlessLineIsNotHeld()
+{
+    NvidiaSmiReader reader;
+    reader.setClock([] { return qint64(0); });
+    QByteArray endless(10000, 'x');
+    QBuffer start(&endless);
+    start.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^\\[GpuMonitor\\] nvidia-smi wrote a line longer than 4096 bytes")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Failed to parse")));
+
+    reader.readLinesFrom(start);
+    QCOMPARE(start.bytesAvailable(), 0);
+
+    QByteArray rest("xx, 1, 2, 3, 4, 5, 6, 7\n0, 00000000:01:00.0, 37, 12, 2048, 8192, 64\n");
+    QBuffer end(&rest);
+    end.open(QIODevice::ReadOnly);
+    reader.readLinesFrom(end);
+    QVERIFY(reader.reading(kFirstAdapter));
+    QCOMPARE(reader.reading(kFirstAdapter)->usage, 37.0);
 }
 
 void TestNvidiaSmiReader::restartsWithGrowingDelay()
