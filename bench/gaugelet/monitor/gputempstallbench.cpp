@@ -2,6 +2,7 @@
 // NVIDIA machine whose nvidia-smi takes 600 ms per one-shot query (and streams its loop lines),
 // while QML-like code reads gpuTemp ten times a second; 20 s each. The floor is the same probe
 // on an event loop with nothing else on it.
+#include "benchfixture.h"
 #include "eventloopprobe.h"
 #include "gaugeletapplet.h"
 #include "ratioreporter.h"
@@ -36,13 +37,6 @@ const QByteArray kStandIn =
     "  *) echo '37, 12, 2048, 8192';;\n"
     "esac\n";
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 // A /sys with one NVIDIA card and a stand-in nvidia-smi first on PATH.
 class NvidiaMachine
 {
@@ -51,8 +45,8 @@ public:
     {
         const QString root = m_dir.path();
         const QString device = root + QStringLiteral("/sys/devices/pci0000:00/0000:01:00.0");
-        writeFile(device + QStringLiteral("/vendor"), "0x10de\n");
-        writeFile(device + QStringLiteral("/power/runtime_status"), "active\n");
+        benchfixture::writeFile(device + QStringLiteral("/vendor"), "0x10de\n");
+        benchfixture::writeFile(device + QStringLiteral("/power/runtime_status"), "active\n");
         QDir().mkpath(device + QStringLiteral("/drm/card0"));
         QFile::link(QStringLiteral("../../../0000:01:00.0"),
                     device + QStringLiteral("/drm/card0/device"));
@@ -60,7 +54,7 @@ public:
         QFile::link(QStringLiteral("../../devices/pci0000:00/0000:01:00.0/drm/card0"),
                     root + QStringLiteral("/sys/class/drm/card0"));
         const QString program = root + QStringLiteral("/bin/nvidia-smi");
-        writeFile(program, kStandIn);
+        benchfixture::writeFile(program, kStandIn);
         QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(root + QStringLiteral("/bin:")) + qgetenv("PATH"));
         qputenv("GAUGELET_ROOT_PREFIX", QFile::encodeName(root));

@@ -1,4 +1,5 @@
 #include "artwork/covercolor.h"
+#include "benchfixture.h"
 #include "mpris/mpriscontroller.h"
 #include "tunebeadapplet.h"
 
@@ -66,24 +67,6 @@ QColor plainFullDecodeColor(const QString &path)
     return QColor(int(sums[0] / count), int(sums[1] / count), int(sums[2] / count));
 }
 
-bool startPrivateBus(QProcess &daemon)
-{
-    daemon.setProgram(QStringLiteral("dbus-daemon"));
-    daemon.setArguments({QStringLiteral("--config-file=" DOCK_SESSION_BUS_CONFIG),
-                         QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    daemon.start();
-    if (!daemon.waitForStarted())
-        return false;
-    while (!daemon.canReadLine()) {
-        if (!daemon.waitForReadyRead(5000))
-            return false;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
-    return true;
-}
-
 bool startPlayer(QProcess &player)
 {
     player.setProgram(QStringLiteral(MPRIS_TEST_PLAYER));
@@ -149,7 +132,7 @@ int main(int argc, char **argv)
 
     QProcess daemon;
     QProcess player;
-    if (!startPrivateBus(daemon) || !startPlayer(player)) {
+    if (!benchfixture::startPrivateBus(daemon) || !startPlayer(player)) {
         qCritical("could not start a private dbus-daemon with the test player");
         return 1;
     }

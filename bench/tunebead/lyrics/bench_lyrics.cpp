@@ -2,6 +2,7 @@
 // splitting the same bytes, the metadata search against listing the same directory, and the
 // per-frame line lookup.
 
+#include "benchfixture.h"
 #include "lyrics/lyricsclient.h"
 #include "ratioreporter.h"
 
@@ -36,12 +37,6 @@ QByteArray syntheticLrc(int lines)
     return text;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 // Files shared by all benchmarks; HOME points at an empty folder so only the fixture is searched.
 struct Fixture
 {
@@ -60,20 +55,22 @@ struct Fixture
         dir.mkpath(QStringLiteral("large"));
         largeMusicFile = dir.filePath(QStringLiteral("large/track.flac"));
         largeLrc = dir.filePath(QStringLiteral("large/track.lrc"));
-        writeFile(largeMusicFile, "audio");
-        writeFile(largeLrc, syntheticLrc(kLargeFileLines));
+        benchfixture::writeFile(largeMusicFile, "audio");
+        benchfixture::writeFile(largeLrc, syntheticLrc(kLargeFileLines));
 
         dir.mkpath(QStringLiteral("library"));
         libraryDir = dir.filePath(QStringLiteral("library"));
         for (int i = 0; i < kDirectoryFiles; ++i) {
-            writeFile(libraryDir + QStringLiteral("/Artist %1 - Title %2.lrc").arg(i % 97).arg(i),
-                      "[00:01.00]line\n");
+            benchfixture::writeFile(
+                libraryDir + QStringLiteral("/Artist %1 - Title %2.lrc").arg(i % 97).arg(i),
+                "[00:01.00]line\n");
         }
 
         dir.mkpath(QStringLiteral("query"));
         queryMusicFile = dir.filePath(QStringLiteral("query/track.flac"));
-        writeFile(queryMusicFile, "audio");
-        writeFile(dir.filePath(QStringLiteral("query/track.lrc")), syntheticLrc(kQueryLines));
+        benchfixture::writeFile(queryMusicFile, "audio");
+        benchfixture::writeFile(dir.filePath(QStringLiteral("query/track.lrc")),
+                                syntheticLrc(kQueryLines));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "benchfixture.h"
 #include "mpris/mpriscontroller.h"
 #include "mpris/mprisplayerproxy.h"
 
@@ -15,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
-#include <sys/prctl.h>
 
 // The cost of a player's "PropertiesChanged" carrying a full Metadata map, from the proxy's
 // handler through the controller's policy, and of the cached getters the applet calls on every
@@ -112,24 +111,6 @@ public Q_SLOTS:
     void catchSignal(const QDBusMessage &message) { caught = message; }
 };
 
-bool startPrivateBus(QProcess &daemon)
-{
-    daemon.setProgram(QStringLiteral("dbus-daemon"));
-    daemon.setArguments({QStringLiteral("--config-file=" DOCK_SESSION_BUS_CONFIG),
-                         QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    daemon.start();
-    if (!daemon.waitForStarted())
-        return false;
-    while (!daemon.canReadLine()) {
-        if (!daemon.waitForReadyRead(5000))
-            return false;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
-    return true;
-}
-
 // A "PropertiesChanged" as it comes off the wire (dictionaries still D-Bus arguments). It is
 // sent on a path no proxy listens to, so only the catcher sees it.
 QDBusMessage receivedPropertiesChanged(const QDBusConnection &sender, const QVariantMap &changed)
@@ -186,7 +167,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QProcess daemon;
-    if (!startPrivateBus(daemon)) {
+    if (!benchfixture::startPrivateBus(daemon)) {
         qCritical("could not start a private dbus-daemon");
         return 1;
     }

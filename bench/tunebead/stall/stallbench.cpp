@@ -1,10 +1,12 @@
-// How late a 5 ms timer fires on the GUI thread of a process that runs the media applet:
-// (a) with its active player stopped (SIGSTOP), (c) at track changes of a player that gives no
-// file path, over a nested music folder of 20 000 files with no match, (d) with a healthy
-// player; and the process's CPU share and longest stall while a player sends 50 length-only
-// metadata changes and 50 Seeked signals a second, with a music folder of 10 000 files. The
-// floor is the same probe on an event loop with nothing on it. Runs on a dbus-daemon of its own
+// How late a 5 ms timer fires on the GUI thread of a process that runs the media applet, over
+// 20 s: (a) with its active player stopped (SIGSTOP), (c) at track changes of a player that
+// gives no file path, over a nested music folder of 20 000 files with no match; and the
+// process's CPU share and longest stall while a player sends 50 length-only metadata changes and
+// 50 Seeked signals a second, with a music folder of 10 000 files. Both applets with healthy
+// peers are measured by bench_preview_stall. The floor is the same probe on an event loop with
+// nothing on it. Runs on a dbus-daemon of its own
 // with the tests' MPRIS test player, never the desktop's bus.
+#include "benchfixture.h"
 #include "eventloopprobe.h"
 #include "mpris/mpriscontroller.h"
 #include "playerprocess.h"
@@ -23,27 +25,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int kRunMs = 10000;
+constexpr int kRunMs = 20000;
 // Start-up (discovery, the first refreshes) is left out of the steady-state figures.
 constexpr qint64 kSteadyFromMs = 2500;
 constexpr int kTrackChangeMs = 2000;
 constexpr int kStormStepMs = 10;
 const QString kControlInterface = QStringLiteral("org.tunebead.test.Player");
 const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // Lyrics files of other songs, spread over the folder and its nested "lyrics" folders.
 void writeMusicFolder(const QString &root, const QList<int> &filesPerLevel)
@@ -53,27 +46,10 @@ void writeMusicFolder(const QString &root, const QList<int> &filesPerLevel)
     for (const int files : filesPerLevel) {
         QDir().mkpath(folder);
         for (int i = 0; i < files; ++i, ++number)
-            writeFile(folder + QStringLiteral("/other %1.lrc").arg(number), "[00:01.00]x\n");
+            benchfixture::writeFile(folder + QStringLiteral("/other %1.lrc").arg(number),
+                                    "[00:01.00]x\n");
         folder += QStringLiteral("/lyrics");
     }
-}
-
-bool startPrivateBus(QProcess &daemon)
-{
-    daemon.setProgram(QStringLiteral("dbus-daemon"));
-    daemon.setArguments({QStringLiteral("--config-file=" DOCK_SESSION_BUS_CONFIG),
-                         QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    daemon.start();
-    if (!daemon.waitForStarted())
-        return false;
-    while (!daemon.canReadLine()) {
-        if (!daemon.waitForReadyRead(5000))
-            return false;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
-    return true;
 }
 
 // Orders to the test player, sent without waiting so that the probe measures the applet only.
@@ -175,29 +151,6 @@ void BM_TrackChangesOverLargeMusicFolder(benchmark::State &state)
 }
 BENCHMARK(BM_TrackChangesOverLargeMusicFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The monitor applet cannot share this process (the two plugins each have their own classes of
-// one name); the media applet runs alone with a healthy, playing player.
-void BM_HealthyPlayer(benchmark::State &state)
-{
-    const Home home({});
-    for (auto _ : state) {
-        PlayerProcess player(QStringLiteral("healthy"), {QStringLiteral("--status=Playing")});
-        if (!player.start())
-            return state.SkipWithError("no player");
-        const auto media = startedApplet();
-        // What the QML reads ten times a second.
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            benchmark::DoNotOptimize(media->property("position").toLongLong());
-        });
-        reader.start(100);
-        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
-    }
-}
-BENCHMARK(BM_HealthyPlayer)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // A live stream in a browser: the length grows with every metadata change, Seeked follows each.
 void BM_MetadataStorm(benchmark::State &state)
 {
@@ -251,7 +204,7 @@ int main(int argc, char **argv)
     qputenv("DSG_DATA_DIRS", DOCK_DSG_STAGING_DIR);
     QCoreApplication application(argc, argv);
     QProcess daemon;
-    if (!startPrivateBus(daemon)) {
+    if (!benchfixture::startPrivateBus(daemon)) {
         qCritical("could not start a private dbus-daemon");
         return 1;
     }
