@@ -9,7 +9,7 @@ packages=(
     qt6-l10n-tools linguist-qt6 libgl-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest
-    qml6-module-qtquick-templates libqt6svg6
+    qml6-module-qtquick-templates qml6-module-qtqml libqt6svg6
     fonts-dejavu-core fonts-noto-cjk fontconfig
     dbus dbus-daemon xvfb xauth python3
     googletest libbenchmark-dev
