@@ -109,19 +109,14 @@ void BM_BothAppletsWithHealthyPeers(benchmark::State &state)
         const std::vector<Lateness> samples = probeEventLoop(kRunMs);
         if (!media->property("hasActivePlayer").toBool())
             return state.SkipWithError("the media applet did not follow the player");
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
+        reportLateness(state, samples, kSteadyFromMs);
     }
 }
 BENCHMARK(BM_BothAppletsWithHealthyPeers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleEventLoopFloor(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
-    }
+    measureIdleEventLoop(state, kRunMs, kSteadyFromMs);
 }
 BENCHMARK(BM_IdleEventLoopFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,8 +35,10 @@ std::vector<Lateness> probeEventLoop(int runMs)
     return samples;
 }
 
-void reportLateness(benchmark::State &state, const std::vector<Lateness> &samples, qint64 fromMs,
-                    const char *prefix)
+namespace {
+
+void reportLatenessFrom(benchmark::State &state, const std::vector<Lateness> &samples,
+                        qint64 fromMs, const char *prefix)
 {
     std::vector<double> late;
     for (const Lateness &sample : samples) {
@@ -48,4 +51,32 @@ void reportLateness(benchmark::State &state, const std::vector<Lateness> &sample
     const std::string name(prefix);
     state.counters[name + "max_ms"] = late.back();
     state.counters[name + "p99_ms"] = late[std::min(late.size() - 1, late.size() * 99 / 100)];
+}
+
+} // namespace
+
+void reportLateness(benchmark::State &state, const std::vector<Lateness> &samples,
+                    qint64 steadyFromMs)
+{
+    reportLatenessFrom(state, samples, 0, "");
+    if (steadyFromMs > 0)
+        reportLatenessFrom(state, samples, steadyFromMs, "steady_");
+}
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+void measureIdleEventLoop(benchmark::State &state, int runMs, qint64 steadyFromMs)
+{
+    for (auto _ : state) {
+        const double cpuBefore = processCpuMs();
+        const std::vector<Lateness> samples = probeEventLoop(runMs);
+        state.counters["cpu_pct"] = 100.0 * (processCpuMs() - cpuBefore) / runMs;
+        reportLateness(state, samples, steadyFromMs);
+    }
 }

@@ -77,19 +77,14 @@ void BM_GpuTempReadsOnSlowNvidiaSmi(benchmark::State &state)
         });
         reader.start(kReadIntervalMs);
         const std::vector<Lateness> samples = probeEventLoop(kRunMs);
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
+        reportLateness(state, samples, kSteadyFromMs);
     }
 }
 BENCHMARK(BM_GpuTempReadsOnSlowNvidiaSmi)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleEventLoopFloor(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
-    }
+    measureIdleEventLoop(state, kRunMs, kSteadyFromMs);
 }
 BENCHMARK(BM_IdleEventLoopFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 // The cost of a player's "PropertiesChanged" carrying a full Metadata map, from the proxy's
 // handler through the controller's policy, and of the cached getters the applet calls on every
 // change and position tick. Runs on a dbus-daemon of its own, never the desktop's bus.

@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -79,14 +78,6 @@ QVariantMap track(const QString &title, qint64 length)
     return {{QStringLiteral("Metadata"), metadata}};
 }
 
-double processCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
 // A fresh HOME with the music folder, and the applet reading it.
 class Home
 {
@@ -123,8 +114,7 @@ void BM_FrozenActivePlayer(benchmark::State &state)
         player.suspend();
         const std::vector<Lateness> samples = probeEventLoop(kRunMs);
         player.resume();
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
+        reportLateness(state, samples, kSteadyFromMs);
     }
 }
 BENCHMARK(BM_FrozenActivePlayer)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -145,8 +135,7 @@ void BM_TrackChangesOverLargeMusicFolder(benchmark::State &state)
         });
         QTimer::singleShot(kSteadyFromMs, &changes, [&changes] { changes.start(kTrackChangeMs); });
         const std::vector<Lateness> samples = probeEventLoop(kRunMs);
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
+        reportLateness(state, samples, kSteadyFromMs);
     }
 }
 BENCHMARK(BM_TrackChangesOverLargeMusicFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -178,7 +167,7 @@ void BM_MetadataStorm(benchmark::State &state)
         const std::vector<Lateness> samples = probeEventLoop(kRunMs);
         const double cpuMs = processCpuMs() - cpuBefore;
         storm.stop();
-        reportLateness(state, samples, 0, "");
+        reportLateness(state, samples);
         // Includes sending the orders and the probe itself; the floor shows the probe's share.
         state.counters["cpu_pct"] = 100.0 * cpuMs / kRunMs;
     }
@@ -187,13 +176,7 @@ BENCHMARK(BM_MetadataStorm)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleEventLoopFloor(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const double cpuBefore = processCpuMs();
-        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
-        state.counters["cpu_pct"] = 100.0 * (processCpuMs() - cpuBefore) / kRunMs;
-        reportLateness(state, samples, 0, "");
-        reportLateness(state, samples, kSteadyFromMs, "steady_");
-    }
+    measureIdleEventLoop(state, kRunMs, kSteadyFromMs);
 }
 BENCHMARK(BM_IdleEventLoopFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
