@@ -13,7 +13,6 @@ Item {
     property alias text: label.text
     property var choices: []
     property DockPalette theme: DockPalette {}
-    property real unit: 16
 
     readonly property var current: applet ? applet[key] : undefined
 
@@ -41,7 +40,9 @@ Item {
         objectName: root.key + "Choice"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(root.unit * 11, root.width * 0.6)
+        // As wide as its longest choice needs, leaving the label at least a third of the row.
+        implicitContentWidthPolicy: ComboBox.WidestText
+        width: Math.min(implicitWidth, root.width * 0.66)
         model: root.choices
         textRole: "label"
         currentIndex: root.indexOfCurrent()

@@ -93,16 +93,16 @@ ColumnLayout {
             SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "hideIdleVisualizer"; text: qsTr("Hide the visualizer while nothing plays") }
 
             SectionTitle { width: parent.width; theme: root.theme; text: qsTr("Mouse") }
-            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "actionLeftClick"; text: qsTr("Left click"); choices: root.clickChoices }
-            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "actionRightClick"; text: qsTr("Right click"); choices: root.clickChoices }
-            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "actionDoubleClick"; text: qsTr("Double click"); choices: root.clickChoices }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; key: "actionLeftClick"; text: qsTr("Left click"); choices: root.clickChoices }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; key: "actionRightClick"; text: qsTr("Right click"); choices: root.clickChoices }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; key: "actionDoubleClick"; text: qsTr("Double click"); choices: root.clickChoices }
             SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "enableScrollControls"; text: qsTr("Control the player with the wheel") }
-            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "scrollAction"; text: qsTr("Wheel"); choices: root.scrollChoices; enabled: root.applet !== null && root.applet.enableScrollControls }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; key: "scrollAction"; text: qsTr("Wheel"); choices: root.scrollChoices; enabled: root.applet !== null && root.applet.enableScrollControls }
             SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "invertScrollDirection"; text: qsTr("Reverse the wheel direction"); enabled: root.applet !== null && root.applet.enableScrollControls }
             SettingSwitch { width: parent.width; applet: root.applet; theme: root.theme; key: "popupHideOnLeave"; text: qsTr("Close the player when the pointer leaves it") }
 
             SectionTitle { width: parent.width; theme: root.theme; text: qsTr("Visualizer") }
-            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; unit: root.unit; key: "visualizerMode"; text: qsTr("Style"); choices: root.visualizerChoices }
+            SettingChoice { width: parent.width; applet: root.applet; theme: root.theme; key: "visualizerMode"; text: qsTr("Style"); choices: root.visualizerChoices }
             Text {
                 objectName: "cavaHint"
                 width: parent.width

@@ -2,6 +2,8 @@
 
 #include <machinefixture.h>
 
+#include <QDir>
+
 MachineControl::MachineControl(QObject *parent)
     : QObject(parent)
     , m_fixture(std::make_unique<MachineFixture>())
@@ -31,4 +33,11 @@ void MachineControl::writeMemory(double totalKb, double availableKb)
 void MachineControl::writeUptime(const QString &content)
 {
     m_fixture->writeUptime(content.toUtf8());
+}
+
+QString MachineControl::screenshotPath(const QString &name) const
+{
+    const QString folder = QStringLiteral(DOCK_BINARY_DIR "/screenshots/gaugelet");
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
 }

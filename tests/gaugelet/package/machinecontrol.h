@@ -23,6 +23,8 @@ public:
     Q_INVOKABLE void writeCpu(double busyJiffies, double idleJiffies);
     Q_INVOKABLE void writeMemory(double totalKb, double availableKb);
     Q_INVOKABLE void writeUptime(const QString &content);
+    // Where a screenshot for review goes: <build>/screenshots/gaugelet/<name>.
+    Q_INVOKABLE QString screenshotPath(const QString &name) const;
 
 private:
     std::unique_ptr<MachineFixture> m_fixture;

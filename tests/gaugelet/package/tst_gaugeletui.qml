@@ -184,6 +184,30 @@ Item {
             compare(applet.currentAnimationId, other);
         }
 
+        function test_screenshots_data() {
+            return [ { tag: "light", theme: Dock.Light }, { tag: "dark", theme: Dock.Dark } ];
+        }
+        // The views dock-preview cannot open, saved for review: the settings page and the menu.
+        function test_screenshots(data) {
+            previewHost.colorTheme = data.theme;
+            const popup = openPopup();
+            mouseClick(findChild(popup, "settingsButton"));
+            const view = findChild(popup, "popupView");
+            tryVerify(() => findChild(view, "settingsPage").visible);
+            // Layouts settle over a few frames after the page switch.
+            wait(300);
+            grabImage(view).save(machine.screenshotPath("settings-" + data.tag + "-C.png"));
+            applet.hideExpandedPanel();
+            tryVerify(() => !popup.popupVisible);
+
+            const menu = findChild(item, "menu");
+            const content = findChild(menu, "menuContent");
+            mouseClick(findChild(item, "pillMouseArea"), 10, 10, Qt.RightButton);
+            tryVerify(() => content.visible && content.width > 0);
+            wait(300);
+            grabImage(content).save(machine.screenshotPath("menu-" + data.tag + "-C.png"));
+        }
+
         // Each control of the settings page writes its setting through the applet.
         function test_settings_write_through_data() {
             const slide = (value) => (control) => { control.value = value; control.moved(); };
