@@ -2,10 +2,10 @@
 // 20 s: (a) with its active player stopped (SIGSTOP), (c) at track changes of a player that
 // gives no file path, over a nested music folder of 20 000 files with no match; and the
 // process's CPU share and longest stall while a player sends 50 length-only metadata changes and
-// 50 Seeked signals a second, with a music folder of 10 000 files. Both applets with healthy
-// peers are measured by bench_preview_stall. The floor is the same probe on an event loop with
-// nothing on it. Runs on a dbus-daemon of its own
-// with the tests' MPRIS test player, never the desktop's bus.
+// 50 Seeked signals a second for 10 s, with a music folder of 10 000 files. Both applets with
+// healthy peers are measured by bench_preview_stall. The floor is the same probe on an event loop
+// with nothing on it. Runs on a dbus-daemon of its own with the tests' MPRIS test player, never
+// the desktop's bus.
 #include "benchfixture.h"
 #include "eventloopprobe.h"
 #include "mpris/mpriscontroller.h"
@@ -34,6 +34,7 @@ constexpr int kRunMs = 20000;
 constexpr qint64 kSteadyFromMs = 2500;
 constexpr int kTrackChangeMs = 2000;
 constexpr int kStormStepMs = 10;
+constexpr int kStormMs = 10000;
 const QString kControlInterface = QStringLiteral("org.tunebead.test.Player");
 const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
@@ -164,12 +165,12 @@ void BM_MetadataStorm(benchmark::State &state)
         });
         storm.start(kStormStepMs);
         const double cpuBefore = processCpuMs();
-        const std::vector<Lateness> samples = probeEventLoop(kRunMs);
+        const std::vector<Lateness> samples = probeEventLoop(kStormMs);
         const double cpuMs = processCpuMs() - cpuBefore;
         storm.stop();
         reportLateness(state, samples);
         // Includes sending the orders and the probe itself; the floor shows the probe's share.
-        state.counters["cpu_pct"] = 100.0 * cpuMs / kRunMs;
+        state.counters["cpu_pct"] = 100.0 * cpuMs / kStormMs;
     }
 }
 BENCHMARK(BM_MetadataStorm)->Iterations(1)->Unit(benchmark::kMillisecond);
