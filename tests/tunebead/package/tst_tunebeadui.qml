@@ -14,6 +14,15 @@ Item {
     readonly property string trackId: "/org/tunebead/track/1"
 
     PlayerControl { id: player }
+    // Frames the window prepares, counted on the GUI thread whichever render loop runs.
+    Item {
+        id: frames
+        property int count: 0
+        Connections {
+            target: top.Window.window
+            function onAfterAnimating() { ++frames.count }
+        }
+    }
     HomeFixture { id: home }
 
     TestCase {
@@ -336,6 +345,17 @@ Item {
             wait(300)
             grabImage(menu).save(home.screenshotPath("tunebead-menu-" + data.tag + "-C.png"))
             previewHost.colorTheme = Dock.Light
+        }
+
+        // A paused pill draws nothing: no animation, no visualizer tick, so no frame either.
+        function test_pausedPillRendersNoFrame() {
+            bringUp("Paused")
+            // Let the pause settle: the bars fall to rest over a few frames.
+            tryVerify(() => { const seen = frames.count; wait(500); return frames.count === seen },
+                      5000, "the pill kept rendering while paused")
+            frames.count = 0
+            wait(1000)
+            compare(frames.count, 0)
         }
 
         function test_verticalDock() {
