@@ -142,14 +142,15 @@ void BM_TrackChangesOverLargeMusicFolder(benchmark::State &state)
 BENCHMARK(BM_TrackChangesOverLargeMusicFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A live stream in a browser: the length grows with every metadata change, Seeked follows each.
-void BM_MetadataStorm(benchmark::State &state)
+// Without the applet, the same storm measures what sending the orders and the probe cost.
+void runMetadataStorm(benchmark::State &state, bool withApplet)
 {
     const Home home({10000});
     for (auto _ : state) {
         PlayerProcess player(QStringLiteral("browser"), {QStringLiteral("--status=Playing")});
         if (!player.start())
             return state.SkipWithError("no player");
-        const auto applet = startedApplet();
+        const auto applet = withApplet ? startedApplet() : nullptr;
         // Settle first: start-up is not part of the storm.
         probeEventLoop(int(kSteadyFromMs));
         qint64 step = 0;
@@ -169,11 +170,21 @@ void BM_MetadataStorm(benchmark::State &state)
         const double cpuMs = processCpuMs() - cpuBefore;
         storm.stop();
         reportLateness(state, samples);
-        // Includes sending the orders and the probe itself; the floor shows the probe's share.
         state.counters["cpu_pct"] = 100.0 * cpuMs / kStormMs;
     }
 }
+
+void BM_MetadataStorm(benchmark::State &state)
+{
+    runMetadataStorm(state, true);
+}
 BENCHMARK(BM_MetadataStorm)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MetadataStormWithoutApplet(benchmark::State &state)
+{
+    runMetadataStorm(state, false);
+}
+BENCHMARK(BM_MetadataStormWithoutApplet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleEventLoopFloor(benchmark::State &state)
 {
