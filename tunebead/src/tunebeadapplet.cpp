@@ -732,6 +732,9 @@ void TunebeadApplet::connectActivePlayer()
                 dispatchPropertiesChanged(changedProperties);
             });
     connect(active, &MprisPlayerProxy::Seeked, this, &TunebeadApplet::onSeeked);
+    // The player's name shows in the menu; a renamed player is shown renamed.
+    connect(active, &MprisPlayerProxy::identityChanged, this,
+            &TunebeadApplet::activePlayerNameChanged);
     m_connectedPlayer = active;
 }
 

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void frozenPlayer_positionTicksDoNotWait();
     void positionTick_fallsBackToTheClock();
     void growingStream_searchesLyricsOnce();
+    void renamedPlayer_showsItsNewName();
     void sameTrack_searchedAgainAfter_data();
     void sameTrack_searchedAgainAfter();
 };
@@ -733,6 +734,24 @@ void TestTunebeadAppletPlayer::growingStream_searchesLyricsOnce()
     QVERIFY(sendLength(player, QStringLiteral("Next stream"), 1000000));
     QTRY_COMPARE(applet.get("title").toString(), QStringLiteral("Next stream"));
     QCOMPARE(searches.count(), 2);
+    QCOMPARE(player.calls().count(IdentityRead), 1);
+}
+
+// A player that announces a new Identity is shown by its new name, without another read.
+void TestTunebeadAppletPlayer::renamedPlayer_showsItsNewName()
+{
+    PlayerProcess player(QStringLiteral("renamed"), {QStringLiteral("--status=Playing")});
+    QVERIFY(player.start());
+    LoadedApplet applet;
+    QVERIFY2(applet.load(), qPrintable(applet.errorString()));
+    QTRY_VERIFY(applet.get("hasActivePlayer").toBool());
+    QSignalSpy renamed(applet.object(), SIGNAL(activePlayerNameChanged()));
+
+    QVERIFY(player.change({{QStringLiteral("Identity"), QStringLiteral("Renamed Player")}}, {},
+                          true, PlayerProcess::RootInterface));
+
+    QTRY_COMPARE(applet.get("activePlayerName").toString(), QStringLiteral("Renamed Player"));
+    QVERIFY(renamed.count() >= 1);
     QCOMPARE(player.calls().count(IdentityRead), 1);
 }
 
