@@ -582,6 +582,9 @@ void TestGpuMonitor::amdReading_data()
     QTest::newRow("gpu busy percent first")
         << QByteArray("71\n") << QByteArray("63\n") << none << 71.0;
     QTest::newRow("gpu busy zero") << QByteArray("0\n") << none << QByteArray("104857600\n") << 0.0;
+    // Not a number is no load, and never wins over a real one.
+    QTest::newRow("gpu busy nan") << QByteArray("nan\n") << none << none << 0.0;
+    QTest::newRow("gpu busy inf") << QByteArray("inf\n") << none << none << 0.0;
 }
 
 void TestGpuMonitor::amdReading()
@@ -614,6 +617,8 @@ void TestGpuMonitor::intelReading_data()
 
     QTest::newRow("busy percent") << QByteArray("25\n") << 25.0;
     QTest::newRow("unparsable") << QByteArray("n/a\n") << 0.0;
+    QTest::newRow("nan") << QByteArray("nan\n") << 0.0;
+    QTest::newRow("negative inf") << QByteArray("-inf\n") << 0.0;
     QTest::newRow("no file") << QByteArray() << 0.0;
 }
 
@@ -891,6 +896,8 @@ void TestGpuMonitor::temperature_data()
                                 << 52.0;
     QTest::newRow("hwmon zero") << kAmd << hwmon0 << QByteArray("0\n") << -1.0;
     QTest::newRow("hwmon unparsable") << kAmd << hwmon0 << QByteArray("hot\n") << -1.0;
+    QTest::newRow("hwmon inf") << kIntel << hwmon0 << QByteArray("inf\n") << -1.0;
+    QTest::newRow("hwmon nan") << kAmd << hwmon0 << QByteArray("nan\n") << -1.0;
     QTest::newRow("hwmon missing") << kIntel << hwmon0 << QByteArray() << -1.0;
 }
 
