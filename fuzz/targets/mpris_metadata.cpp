@@ -1,14 +1,25 @@
 // What any MPRIS player sends: the input is a whole D-Bus message (libdbus demarshals and checks
 // it, as the bus would), sent by a player on a private bus as its "PropertiesChanged"; the
-// applet's controller finds the player, its proxy takes and normalises the properties, and the
-// controller's metadata and state are read back.
+// applet follows the player, its proxy takes and normalises the properties, the applet handles
+// the metadata (cover colour, lyrics search), and the controller's and the applet's figures are
+// read back.
+#include "artwork/remotecoverfetcher.h"
 #include "fuzzsupport.h"
+#include "lyrics/lyricsclient.h"
+#include "lyrics/lyricsmanager.h"
+#include "lyrics/networklyricsclient.h"
 #include "mpris/mpriscontroller.h"
 #include "mpris/mprisplayerproxy.h"
+#include "tunebeadapplet.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkProxy>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <dbus/dbus.h>
 
@@ -94,9 +105,65 @@ void sendSeekedAndWait(DBusConnection *player, MprisPlayerProxy *proxy)
     QObject::disconnect(connection);
 }
 
+// A loopback port that nothing listens on: whatever connects there is refused at once.
+quint16 closedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        fail("no loopback port");
+    return probe.serverPort();
+}
+
+// Covers and lyrics named by a web address go to a proxy that refuses them, so no host name is
+// looked up and nothing leaves the machine.
+void keepOffline()
+{
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), closedLoopbackPort()));
+}
+
+// The settings descriptor as the package installs it, and none of the machine's overrides.
+void useOwnSettings()
+{
+    qputenv("DSG_DATA_DIRS", FUZZ_DSG_DATA_DIR);
+    qputenv("DOCK_DSG_ETC_DIR", QFile::encodeName(fuzz::path(QStringLiteral("etc-dsg"))));
+}
+
+// The lyrics lookup on, against a server on a closed loopback port.
+void pointLyricsAtClosedServer(ds::dock::TunebeadApplet *applet)
+{
+    const QString server = QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort());
+    applet->setEnableNetworkLyrics(true);
+    applet->setLyricsServerUrl(server);
+    // The user interface binds the manager to the settings; without it the fuzzer does.
+    applet->lyricsManager()->setEnableNetworkLyrics(true);
+    applet->lyricsManager()->setLyricsServerUrl(server);
+}
+
+void closeApplet();
+
+bool isFetching(const ds::dock::TunebeadApplet &applet)
+{
+    return !applet.remoteCoverFetcher()->currentUrl().isEmpty() ||
+           applet.networkLyricsClient()->property("isLoading").toBool();
+}
+
+// Qt's network threads start with the first request: a refused one before the first input, so
+// their start never overlaps a fetch that an input starts.
+void warmUpNetwork(ds::dock::TunebeadApplet *applet)
+{
+    applet->remoteCoverFetcher()->fetch(QStringLiteral("http://127.0.0.1/cover.png"));
+    qobject_cast<NetworkLyricsClient *>(applet->networkLyricsClient())
+        ->fetch(QStringLiteral("warm"), QStringLiteral("up"), QString(), 0);
+    QDeadlineTimer deadline(5000);
+    while (isFetching(*applet) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
 struct Fixture
 {
     DBusConnection *player = nullptr;
+    ds::dock::TunebeadApplet *applet = nullptr;
     MprisController *controller = nullptr;
 };
 
@@ -104,11 +171,18 @@ Fixture &fixture()
 {
     static Fixture instance = [] {
         fuzz::initialise("fuzz_mpris_metadata");
+        keepOffline();
+        useOwnSettings();
         startPrivateBus();
         Fixture made;
         made.player = connectPlayer();
-        made.controller = new MprisController(QCoreApplication::instance());
-        made.controller->scan();
+        made.applet = new ds::dock::TunebeadApplet(QCoreApplication::instance());
+        std::atexit(closeApplet);
+        if (!made.applet->load() || !made.applet->init())
+            fail("the applet did not load");
+        pointLyricsAtClosedServer(made.applet);
+        warmUpNetwork(made.applet);
+        made.controller = made.applet->mprisController();
         while (!made.controller->activePlayer())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         return made;
@@ -129,6 +203,48 @@ void readEverything(const MprisController &controller)
     controller.activePlayerLoopStatus();
     controller.activePlayerShuffle();
     controller.activePlayerIdentity();
+}
+
+void readEverything(const ds::dock::TunebeadApplet &applet)
+{
+    applet.title();
+    applet.artist();
+    applet.album();
+    applet.artUrl();
+    applet.playbackStatus();
+    applet.position();
+    applet.duration();
+    applet.volume();
+    applet.canPlay();
+    applet.canSeek();
+    applet.loopStatus();
+    applet.shuffle();
+    applet.hasActivePlayer();
+    applet.playerNames();
+    applet.dominantColor().name();
+    applet.activePlayerBus();
+    applet.activePlayerName();
+    applet.showLyrics();
+    const auto *lyrics = qobject_cast<const LyricsClient *>(applet.lyricsManager()->lyricsClient());
+    lyrics->isLoading();
+    lyrics->musicFilePath();
+    lyrics->currentIndexForPosition(applet.position() / 1000);
+    lyrics->isInOutro(applet.position() / 1000, applet.duration() / 1000, 5000);
+    applet.lyricsManager()->networkLyricsClient()->property("isLoading");
+}
+
+// Qt's network threads must not meet the exit handlers halfway through a refused connection:
+// the last fetches end, and the applet takes its threads down, before the process goes.
+void closeApplet()
+{
+    ds::dock::TunebeadApplet *applet = fixture().applet;
+    QDeadlineTimer deadline(2000);
+    while (isFetching(*applet) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QDeadlineTimer settle(100);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    delete applet;
 }
 
 } // namespace
@@ -161,5 +277,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dbus_message_unref(signal);
     sendSeekedAndWait(bus.player, bus.controller->activePlayer());
     readEverything(*bus.controller);
+    readEverything(*bus.applet);
     return 0;
 }

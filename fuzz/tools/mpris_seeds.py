@@ -137,6 +137,26 @@ SEEDS = {
         'Rate': ('d', float('nan')),
     },
     'empty': {},
+    # The applet fetches a cover named by a web address and searches lyrics for the track.
+    'remote-art': {
+        'Metadata': ('a{sv}', {
+            'mpris:trackid': ('o', '/org/mpris/MediaPlayer2/Track/2'),
+            'mpris:length': ('x', 180000000),
+            'mpris:artUrl': ('s', 'https://i.scdn.co/image/ab67616d0000b273'),
+            'xesam:title': ('s', 'Remote Song'),
+            'xesam:artist': ('as', ['Streamer']),
+            'xesam:url': ('s', 'https://open.spotify.com/track/2'),
+        }),
+        'PlaybackStatus': ('s', 'Playing'),
+    },
+    'deepin-cache-art': {
+        'Metadata': ('a{sv}', {
+            'mpris:length': ('x', 200000),
+            'mpris:artUrl': ('s', 'file:///home/u/.cache/deepin/deepin-music/images/0f3a9c.jpg'),
+            'xesam:title': ('s', 'Cached'),
+            'xesam:album': ('s', 'Album'),
+        }),
+    },
 }
 
 
