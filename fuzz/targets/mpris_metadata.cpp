@@ -22,6 +22,7 @@
 #include <QTcpServer>
 
 #include <dbus/dbus.h>
+#include <sanitizer/lsan_interface.h>
 
 #include <csignal>
 #include <cstdio>
@@ -234,7 +235,9 @@ void readEverything(const ds::dock::TunebeadApplet &applet)
 }
 
 // Qt's network threads must not meet the exit handlers halfway through a refused connection:
-// the last fetches end, and the applet takes its threads down, before the process goes.
+// the last fetches end, and the applet takes its threads down, before the process goes. Qt
+// 6.4's own network statics can still be in use by then, so the process ends here, once the
+// leak check has run, instead of destroying them; libFuzzer reports findings before this.
 void closeApplet()
 {
     ds::dock::TunebeadApplet *applet = fixture().applet;
@@ -245,6 +248,9 @@ void closeApplet()
     while (!settle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     delete applet;
+    __lsan_do_leak_check();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace
