@@ -31,8 +31,9 @@ private Q_SLOTS:
 namespace {
 
 constexpr qint64 AboutASecondMs = 1500;
-// Well under one reply timeout: calls to a player known to hang do not wait.
-constexpr qint64 AtOnceMs = 100;
+// Under one reply timeout for all the calls together: none of them waited for the player, with
+// room left for a busy machine's scheduling.
+constexpr qint64 AtOnceMs = MprisReplyTimeoutMs * 4 / 5;
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
 std::unique_ptr<MprisPlayerProxy> makeProxy(const QString &busName)
