@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 
+#include <cmath>
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::initialise("fuzz_nvidia_smi");
@@ -15,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NvidiaSmiReader reader;
     reader.setClock([] { return qint64(0); });
     reader.readLinesFrom(output);
-    for (const char *address : {"0000:01:00.0", "00000000:01:00.0", "", "zz:"})
-        reader.reading(QString::fromLatin1(address));
+    for (const char *address : {"0000:01:00.0", "00000000:01:00.0", "", "zz:"}) {
+        const std::optional<NvidiaSmiReader::Reading> reading =
+            reader.reading(QString::fromLatin1(address));
+        // Whatever the tool writes, the figures are numbers: a load, and -1 or a temperature.
+        if (reading && (!std::isfinite(reading->usage) || !std::isfinite(reading->temperature)))
+            std::abort();
+    }
     return 0;
 }

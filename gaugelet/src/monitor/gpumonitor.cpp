@@ -1,5 +1,7 @@
 #include "gpumonitor.h"
 
+#include "readingrules.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -46,16 +47,6 @@ const std::array<VendorId, 3> kVendors = {{
     {QLatin1String("0x1002"), GpuInfo::Amd},
     {QLatin1String("0x8086"), GpuInfo::Intel},
 }};
-
-// toDouble() also takes "nan" and "inf", which no busy or sensor file means: those do not parse.
-std::optional<double> finiteNumber(const QString &text)
-{
-    bool parsed = false;
-    const double value = text.toDouble(&parsed);
-    if (!parsed || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 std::optional<GpuInfo::Vendor> vendorOf(const QString &id)
 {
@@ -284,7 +275,7 @@ std::optional<double> GpuMonitor::busyPercent(const QString &devicePath,
     for (const char *name : names) {
         if (const std::optional<QString> text =
                 readTrimmed(devicePath + QLatin1Char('/') + QLatin1String(name)))
-            return finiteNumber(*text).value_or(0.0);
+            return ReadingRules::finiteNumber(*text).value_or(0.0);
     }
     return std::nullopt;
 }
@@ -324,7 +315,7 @@ double GpuMonitor::hwmonTemperature(const QString &devicePath) const
             readTrimmed(hwmonDirectory + entry + QStringLiteral("/temp1_input"));
         if (!text)
             continue;
-        const double celsius = finiteNumber(*text).value_or(0.0) / 1000.0;
+        const double celsius = ReadingRules::finiteNumber(*text).value_or(0.0) / 1000.0;
         return celsius > 0 ? celsius : -1.0;
     }
     return -1.0;

@@ -1,6 +1,7 @@
 #include "nvidiasmireader.h"
 
 #include "childreaper.h"
+#include "readingrules.h"
 
 #include <QDebug>
 #include <QProcess>
@@ -52,17 +53,16 @@ QString normalisedPciAddress(const QString &address)
 
 double usageOf(const QStringList &parts, int index)
 {
-    bool gpuParsed = false;
-    bool memoryParsed = false;
-    const double gpuUtil = parts.at(GpuUtil).trimmed().toDouble(&gpuParsed);
-    const double memoryUtil = parts.at(MemoryUtil).trimmed().toDouble(&memoryParsed);
+    const std::optional<double> gpuUtil = ReadingRules::finiteNumber(parts.at(GpuUtil).trimmed());
+    const std::optional<double> memoryUtil =
+        ReadingRules::finiteNumber(parts.at(MemoryUtil).trimmed());
     const qint64 memoryUsed = parts.at(MemoryUsed).trimmed().toLongLong();
     const qint64 memoryTotal = parts.at(MemoryTotal).trimmed().toLongLong();
-    qDebug() << "[GpuMonitor] NVIDIA GPU" << index << "- GPU Util:" << gpuUtil << "%"
-             << "Mem Util:" << memoryUtil << "%"
+    qDebug() << "[GpuMonitor] NVIDIA GPU" << index << "- GPU Util:" << gpuUtil.value_or(0.0) << "%"
+             << "Mem Util:" << memoryUtil.value_or(0.0) << "%"
              << "Mem Used:" << memoryUsed << "/" << memoryTotal << "MB";
 
-    double usage = gpuParsed && memoryParsed ? std::max(gpuUtil, memoryUtil) : 0.0;
+    double usage = gpuUtil && memoryUtil ? std::max(*gpuUtil, *memoryUtil) : 0.0;
     if (usage == 0.0 && memoryUsed >= 1) {
         const double total = memoryTotal > 0 ? double(memoryTotal) : 1.0;
         usage = std::min(double(memoryUsed) * 100.0 / total, kMemoryEstimateCap);
@@ -73,9 +73,8 @@ double usageOf(const QStringList &parts, int index)
 
 double temperatureOf(const QString &text)
 {
-    bool parsed = false;
-    const double celsius = text.trimmed().toDouble(&parsed);
-    return parsed && celsius > 0 ? celsius : -1.0;
+    const double celsius = ReadingRules::finiteNumber(text.trimmed()).value_or(0.0);
+    return celsius > 0 ? celsius : -1.0;
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QtGlobal>
+
+#include <cmath>
+#include <optional>
 
 // Rules every monitor applies to what it reads.
 namespace ReadingRules {
@@ -21,6 +25,17 @@ inline bool assignIfDifferent(double &stored, double value)
 inline bool isPublishableRate(double rate)
 {
     return rate > 0 && rate < RateCeiling;
+}
+
+// A figure from a kernel file or a tool's output. toDouble() also takes "nan" and "inf", which no
+// such figure means: those do not parse.
+inline std::optional<double> finiteNumber(const QString &text)
+{
+    bool parsed = false;
+    const double value = text.toDouble(&parsed);
+    if (!parsed || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 inline qint64 wallClockMs()

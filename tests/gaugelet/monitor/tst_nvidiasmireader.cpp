@@ -96,6 +96,10 @@ void TestNvidiaSmiReader::readingsFollowLines_data()
                                 << 40.0;
     QTest::newRow("unparsable utilisation")
         << QByteArray("0, 00000000:01:00.0, [N/A], 3, 100, 8192, 40\n") << 1.220703125 << 40.0;
+    QTest::newRow("utilisation not a number")
+        << QByteArray("0, 00000000:01:00.0, nan, 3, 100, 8192, 40\n") << 1.220703125 << 40.0;
+    QTest::newRow("infinite temperature")
+        << QByteArray("0, 00000000:01:00.0, 37, 12, 2048, 8192, inf\n") << 37.0 << -1.0;
     QTest::newRow("over 100") << QByteArray("0, 00000000:01:00.0, 150, 0, 1, 1, 40\n") << 150.0
                               << 40.0;
     QTest::newRow("no temperature")
