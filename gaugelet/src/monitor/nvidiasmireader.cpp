@@ -193,11 +193,11 @@ void NvidiaSmiReader::dropOverlongLine(QIODevice &output)
 {
     if (output.bytesAvailable() <= kLongestLineBytes)
         return;
-    const QByteArray start = output.read(output.bytesAvailable());
     if (!m_droppingLongLine && lineWarningDue()) {
         qWarning() << "[GpuMonitor] nvidia-smi wrote a line longer than" << kLongestLineBytes
-                   << "bytes - skipping" << start.left(32);
+                   << "bytes - skipping" << output.peek(32);
     }
+    output.skip(output.bytesAvailable());
     m_droppingLongLine = true;
 }
 
