@@ -134,7 +134,7 @@ ColumnLayout {
                     objectName: "lyricsServerField"
                     Layout.fillWidth: true
                     text: root.applet ? root.applet.lyricsServerUrl : ""
-                    placeholderText: "https://…"
+                    placeholderText: qsTr("Server address, such as https://…")
                     onEditingFinished: if (root.applet && text.trim() !== root.applet.lyricsServerUrl)
                                            root.applet.setConfigValue("lyricsServerUrl", text.trim())
                 }

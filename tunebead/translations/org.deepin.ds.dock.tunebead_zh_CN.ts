@@ -286,6 +286,10 @@
         <source>Hide the visualizer while nothing plays</source>
         <translation>未播放时隐藏频谱</translation>
     </message>
+    <message>
+        <source>Server address, such as https://…</source>
+        <translation>服务器地址，例如 https://…</translation>
+    </message>
 </context>
 <context>
     <name>ds::dock::TunebeadApplet</name>
