@@ -272,7 +272,7 @@ Control {
                         objectName: "systemMonitorField"
                         implicitWidth: metrics.height * 10
                         text: page.applet.systemMonitorCommand
-                        placeholderText: "deepin-system-monitor"
+                        placeholderText: qsTr("such as deepin-system-monitor")
                         selectByMouse: true
                         onEditingFinished: {
                             if (text.trim() !== page.applet.systemMonitorCommand)

@@ -294,6 +294,10 @@
         <source>Sprite animation</source>
         <translation>精灵动画</translation>
     </message>
+    <message>
+        <source>such as deepin-system-monitor</source>
+        <translation>例如 deepin-system-monitor</translation>
+    </message>
 </context>
 <context>
     <name>ds::dock::GaugeletApplet</name>
